@@ -1,0 +1,108 @@
+#pragma once
+// The small interface between the class library and a windowing system. Two implementations:
+// ui/headless (virtual clock, pixels in memory, scripted input) and ui/qt (the real desktop).
+//
+// The library keeps all state (texts, positions, pixels); a backend mirrors it on screen and
+// reports what the user does as InputEvents. Only the library's loops call into a backend,
+// always on the one GUI thread.
+
+#include "ui/Classes.h"
+#include "ui/Clock.h"
+#include "ui/Graphics.h"
+#include "ui/Locale.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ui {
+
+class TForm;
+class TControl;
+
+struct TSize {
+    int Width = 0, Height = 0;
+    friend bool operator==(const TSize&, const TSize&) = default;
+};
+
+enum class ShowState { Normal, Maximized, Minimized };
+
+// Something the user did, addressed to a window or one of its controls.
+struct InputEvent {
+    enum class Kind {
+        MouseClick,   // on the window's client area: Button, X, Y
+        KeyDown,      // Key, Shift; Control set when a control had the focus
+        CloseRequest, // the system asks the window to close
+        ControlClick, // a button pressed, a radio item chosen (Value) or an arrow stepped (Value)
+        TextEdited,   // the user changed an edit box: Text is its whole new text
+    };
+    Kind kind = Kind::MouseClick;
+    TForm* Form = nullptr;
+    TControl* Control = nullptr;
+    TMouseButton Button = TMouseButton::mbLeft;
+    int X = 0, Y = 0;
+    std::uint16_t Key = 0;
+    TShiftState Shift = 0;
+    int Value = 0;
+    std::string Text;
+};
+
+class InputSink {
+public:
+    virtual ~InputSink() = default;
+    virtual void PostInput(InputEvent event) = 0;
+};
+
+// The native side of one form: a window and, for a dialog, its controls.
+class NativeWindow {
+public:
+    virtual ~NativeWindow() = default;
+    virtual void Show(ShowState state) = 0;
+    virtual void Hide() = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    // The client area's size on screen (after Show: the screen's size for a maximized window).
+    virtual TSize ClientSize() const = 0;
+    // Puts the pixels of `area` of the form's surface on the screen, now.
+    virtual void PushPixels(const TRect& area) = 0;
+    // A control's state (text, position, selection...) changed in the library.
+    virtual void ControlChanged(TControl& control) = 0;
+};
+
+enum class MessageIcon { None, Stop };
+
+struct NoticeRequest {
+    std::string Text;
+    std::string Caption;
+    MessageIcon Icon = MessageIcon::None;
+};
+
+// An open notice or error box; it closes when the user presses OK.
+class NativeNotice {
+public:
+    virtual ~NativeNotice() = default;
+    virtual bool Answered() const = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual Clock& GetClock() = 0;
+    virtual const TFormatSettings& FormatSettings() const = 0;
+    // How the launcher asked the program's first window to be shown.
+    virtual ShowState LauncherShowState() const { return ShowState::Normal; }
+    // False when the system has no timer left to give.
+    virtual bool CanArmTimer() { return true; }
+
+    virtual std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) = 0;
+    virtual std::unique_ptr<NativeNotice> OpenNotice(const NoticeRequest& request) = 0;
+
+    // Hands the input that has arrived to the sink, without waiting.
+    virtual void Poll(InputSink& sink) = 0;
+    // Waits until `deadline` (for ever when empty) or until input arrives or a notice is
+    // answered, and hands any input to the sink.
+    virtual void Wait(std::optional<Instant> deadline, InputSink& sink) = 0;
+    // Called after every handler the library dispatched (a headless run may charge it time).
+    virtual void HandlerFinished() {}
+};
+
+} // namespace ui

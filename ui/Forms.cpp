@@ -1,0 +1,507 @@
+#include "ui/Forms.h"
+
+#include "ui/Controls.h"
+#include "ui/Timer.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace ui {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Pixels drawn during a long handler are pushed at once when the last push is this old, so
+// that slow drawing is seen as it happens; fast drawing is pushed when the handler ends.
+constexpr Duration kPushInterval = std::chrono::milliseconds(4);
+
+// Dirty rectangles kept apart before they are merged into one.
+constexpr std::size_t kMaxDirty = 16;
+
+bool Touches(const TRect& a, const TRect& b) {
+    return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+}
+
+} // namespace
+
+// ---- TForm ---------------------------------------------------------------------------------
+
+TForm::TForm(TApplication& app, std::string name)
+    : TComponent(std::move(name)), app_(app), canvas_(surface_, this) {}
+
+TForm::~TForm() {
+    DestroyHandle();
+    app_.FormDestroyed(*this);
+}
+
+void TForm::AddControl(TControl& control) {
+    controls_.push_back(&control);
+}
+
+void TForm::RemoveControl(TControl& control) {
+    std::erase(controls_, &control);
+}
+
+void TForm::HandleNeeded() {
+    if (native_ != nullptr) {
+        return;
+    }
+    if (surface_.Empty()) {
+        surface_.SetSize(ClientWidth, ClientHeight);
+    }
+    native_ = app_.GetBackend().CreateNativeWindow(*this);
+    for (TControl* control : std::vector<TControl*>(controls_)) {
+        control->HandleCreated();
+    }
+}
+
+void TForm::DestroyHandle() {
+    if (native_ != nullptr) {
+        native_->Hide();
+        native_.reset();
+    }
+    visible_ = false;
+}
+
+void TForm::BeforeDraw() {
+    HandleNeeded();
+}
+
+void TForm::Changed(const TRect& area) {
+    if (!visible_) {
+        return; // a hidden window keeps nothing of what is drawn on it
+    }
+    for (TRect& r : dirty_) {
+        if (Touches(r, area)) {
+            r = Union(r, area);
+            app_.PixelsChanged();
+            return;
+        }
+    }
+    if (dirty_.size() >= kMaxDirty) {
+        TRect all = area;
+        for (const TRect& r : dirty_) {
+            all = Union(all, r);
+        }
+        dirty_.assign(1, all);
+    } else {
+        dirty_.push_back(area);
+    }
+    app_.PixelsChanged();
+}
+
+void TForm::FlushPixels() {
+    if (native_ != nullptr && visible_) {
+        for (const TRect& r : dirty_) {
+            native_->PushPixels(r);
+        }
+    }
+    dirty_.clear();
+}
+
+void TForm::ResizeSurface(TSize size) {
+    // A window that appears paints its black (or face-coloured) background; nothing drawn
+    // while it was hidden survives.
+    surface_.SetSize(0, 0);
+    surface_.SetSize(size.Width, size.Height);
+    std::fill(surface_.Pixels().begin(), surface_.Pixels().end(), Color);
+}
+
+void TForm::Show() {
+    HandleNeeded();
+    if (visible_) {
+        return;
+    }
+    ShowState state = ShowState::Normal;
+    if (WindowState == TWindowState::wsMaximized) {
+        state = ShowState::Maximized;
+    } else if (WindowState == TWindowState::wsMinimized) {
+        state = ShowState::Minimized;
+    }
+    if (this == app_.MainForm() && app_.GetBackend().LauncherShowState() == ShowState::Minimized) {
+        state = ShowState::Minimized;
+    }
+    native_->Show(state);
+    visible_ = true;
+    ResizeSurface(native_->ClientSize());
+    dirty_.assign(1, TRect{0, 0, surface_.Width(), surface_.Height()});
+    FlushPixels();
+}
+
+void TForm::Hide() {
+    if (!visible_) {
+        return;
+    }
+    visible_ = false;
+    dirty_.clear();
+    if (native_ != nullptr) {
+        native_->Hide();
+    }
+}
+
+void TForm::SetEnabled(bool enabled) {
+    if (enabled != enabled_) {
+        enabled_ = enabled;
+        if (native_ != nullptr) {
+            native_->SetEnabled(enabled);
+        }
+    }
+}
+
+void TForm::Close() {
+    if (modal_) {
+        ModalResult = mrCancel;
+        return;
+    }
+    if (this == app_.MainForm()) {
+        app_.Terminate();
+    } else {
+        Hide();
+    }
+}
+
+TModalResult TForm::ShowModal() {
+    // Every other window is disabled while this one is up, and enabled again afterwards.
+    std::vector<TForm*> disabled;
+    for (TForm* other : app_.OtherForms(this)) {
+        if (other->Enabled()) {
+            other->SetEnabled(false);
+            disabled.push_back(other);
+        }
+    }
+    modal_ = true;
+    ModalResult = mrNone;
+    try {
+        Show();
+        while (true) {
+            app_.HandleMessage();
+            if (app_.Terminated()) {
+                ModalResult = mrCancel;
+            }
+            if (ModalResult != mrNone) {
+                break;
+            }
+        }
+    } catch (...) {
+        modal_ = false;
+        for (TForm* other : disabled) {
+            other->SetEnabled(true);
+        }
+        throw;
+    }
+    Hide();
+    modal_ = false;
+    for (TForm* other : disabled) {
+        if (app_.Owns(other)) {
+            other->SetEnabled(true);
+        }
+    }
+    return ModalResult;
+}
+
+void TForm::AfterConstruction() {
+    if (OnCreate) {
+        try {
+            OnCreate(this);
+        } catch (...) {
+            app_.HandleException(std::current_exception());
+        }
+    }
+}
+
+void TForm::DispatchInput(const InputEvent& event) {
+    if (!visible_ || !enabled_) {
+        return; // a hidden or disabled window gets no input
+    }
+    if (event.Control != nullptr) {
+        if (std::find(controls_.begin(), controls_.end(), event.Control) == controls_.end()) {
+            return;
+        }
+        switch (event.kind) {
+        case InputEvent::Kind::ControlClick:
+            event.Control->UserClick(event.Value);
+            break;
+        case InputEvent::Kind::TextEdited:
+            event.Control->UserText(event.Text);
+            break;
+        case InputEvent::Kind::KeyDown:
+            event.Control->UserKey(event.Key, event.Shift);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    switch (event.kind) {
+    case InputEvent::Kind::MouseClick:
+        if (event.Button == TMouseButton::mbLeft && OnClick) {
+            OnClick(this);
+        }
+        break;
+    case InputEvent::Kind::KeyDown: {
+        // Tab and Shift+Tab move the focus; they never reach the window's key handler.
+        const bool focusKey = event.Key == VK_TAB && (event.Shift & (ssCtrl | ssAlt)) == 0;
+        if (!focusKey && OnKeyDown) {
+            std::uint16_t key = event.Key;
+            OnKeyDown(this, key, event.Shift);
+        }
+        break;
+    }
+    case InputEvent::Kind::CloseRequest:
+        Close();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- TApplication --------------------------------------------------------------------------
+
+std::string TitleFromExePath(const std::string& exePath) {
+    std::string name = exePath;
+    if (auto slash = name.find_last_of("/\\"); slash != std::string::npos) {
+        name = name.substr(slash + 1);
+    }
+    if (auto dot = name.find('.'); dot != std::string::npos) {
+        name = name.substr(0, dot);
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char& c = name[i];
+        if (i == 0 && c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        } else if (i > 0 && c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return name;
+}
+
+TApplication::TApplication(Backend& backend, const std::string& exePath)
+    : backend_(backend), title_(TitleFromExePath(exePath)) {
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    DestroyForms();
+    if (Application == this) {
+        Application = nullptr;
+    }
+}
+
+void TApplication::DestroyForms() {
+    while (!forms_.empty()) {
+        TForm* last = forms_.back().get();
+        last->Hide();
+        last->DestroyHandle();
+        forms_.pop_back(); // destroys the form, its controls and its timers
+        if (main_form_ == last) {
+            main_form_ = nullptr;
+        }
+    }
+}
+
+void TApplication::FreeForm(TForm* form) {
+    auto it = std::find_if(forms_.begin(), forms_.end(),
+                           [form](const std::unique_ptr<TForm>& f) { return f.get() == form; });
+    if (it == forms_.end()) {
+        return;
+    }
+    form->Hide();
+    form->DestroyHandle();
+    std::unique_ptr<TForm> owned = std::move(*it);
+    forms_.erase(it);
+    if (main_form_ == form) {
+        main_form_ = nullptr;
+    }
+    owned.reset();
+}
+
+void TApplication::FormDestroyed(TForm& form) {
+    // Input still queued for a destroyed window is dropped.
+    for (Message& m : queue_) {
+        if (m.input.Form == &form) {
+            m.input.Form = nullptr;
+        }
+    }
+}
+
+std::vector<TForm*> TApplication::OtherForms(const TForm* except) const {
+    std::vector<TForm*> out;
+    for (const auto& f : forms_) {
+        if (f.get() != except) {
+            out.push_back(f.get());
+        }
+    }
+    return out;
+}
+
+bool TApplication::Owns(const TForm* form) const {
+    return std::any_of(forms_.begin(), forms_.end(),
+                       [form](const std::unique_ptr<TForm>& f) { return f.get() == form; });
+}
+
+void TApplication::RegisterTimer(TTimer& timer) {
+    timers_.push_back(&timer);
+}
+
+void TApplication::UnregisterTimer(TTimer& timer) {
+    std::erase(timers_, &timer);
+}
+
+void TApplication::PostInput(InputEvent event) {
+    queue_.push_back(Message{false, std::move(event)});
+}
+
+void TApplication::Terminate() {
+    queue_.push_back(Message{true, {}});
+}
+
+void TApplication::PixelsChanged() {
+    Clock& clock = GetClock();
+    if (clock.IsReal() && clock.Now() - last_flush_ >= kPushInterval) {
+        FlushAll();
+    }
+}
+
+void TApplication::FlushAll() {
+    for (const auto& f : forms_) {
+        f->FlushPixels();
+    }
+    last_flush_ = GetClock().Now();
+}
+
+bool TApplication::ProcessMessage(bool takeQuit) {
+    backend_.Poll(*this);
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (it->quit) {
+            if (!takeQuit) {
+                continue; // a notice's loop leaves the quit request where it is
+            }
+            queue_.erase(it);
+            terminated_ = true;
+            return true;
+        }
+        InputEvent input = std::move(it->input);
+        queue_.erase(it);
+        Dispatch(input);
+        return true;
+    }
+    TTimer* next = nullptr;
+    const Instant now = GetClock().Now();
+    for (TTimer* t : timers_) {
+        if (t->due_ && *t->due_ <= now && (next == nullptr || *t->due_ < *next->due_)) {
+            next = t;
+        }
+    }
+    if (next == nullptr) {
+        return false;
+    }
+    next->TakeTick(now);
+    DispatchTimer(*next);
+    return true;
+}
+
+void TApplication::Dispatch(const InputEvent& event) {
+    if (event.Form == nullptr || !Owns(event.Form) || notice_depth_ > 0) {
+        return; // its window is gone, or a notice holds every window disabled
+    }
+    try {
+        event.Form->DispatchInput(event);
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+    FlushAll();
+    backend_.HandlerFinished();
+}
+
+void TApplication::DispatchTimer(TTimer& timer) {
+    try {
+        // A copy: the handler may reassign or destroy the timer's handler.
+        TNotifyEvent handler = timer.on_timer_;
+        if (handler) {
+            handler(&timer);
+        }
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+    FlushAll();
+    backend_.HandlerFinished();
+}
+
+void TApplication::Idle() {
+    FlushAll();
+    std::optional<Instant> deadline;
+    for (TTimer* t : timers_) {
+        if (t->due_ && (!deadline || *t->due_ < *deadline)) {
+            deadline = t->due_;
+        }
+    }
+    backend_.Wait(deadline, *this);
+}
+
+void TApplication::HandleMessage() {
+    if (!ProcessMessage(true)) {
+        Idle();
+    }
+}
+
+void TApplication::Run() {
+    if (main_form_ != nullptr && ShowMainForm) {
+        main_form_->Show();
+    }
+    do {
+        try {
+            HandleMessage();
+        } catch (...) {
+            HandleException(std::current_exception());
+        }
+    } while (!terminated_);
+}
+
+void TApplication::HandleException(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        // Dropped silently.
+    } catch (const Exception& e) {
+        ShowException(e);
+    } catch (const std::exception& e) {
+        ShowException(Exception(e.what()));
+    } catch (...) {
+        ShowException(Exception(""));
+    }
+}
+
+void TApplication::ShowException(const Exception& error) {
+    std::string text = error.Message();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
+        text += '.';
+    }
+    MessageBox(text, MessageIcon::Stop);
+}
+
+void TApplication::MessageBox(const std::string& text, MessageIcon icon) {
+    FlushAll();
+    std::unique_ptr<NativeNotice> notice = backend_.OpenNotice({text, title_, icon});
+    ++notice_depth_;
+    try {
+        while (!notice->Answered()) {
+            if (!ProcessMessage(false)) {
+                Idle();
+            }
+        }
+    } catch (...) {
+        --notice_depth_;
+        throw;
+    }
+    --notice_depth_;
+}
+
+void ShowMessage(const std::string& text) {
+    if (Application != nullptr) {
+        Application->MessageBox(text, MessageIcon::None);
+    }
+}
+
+} // namespace ui

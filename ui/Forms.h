@@ -1,0 +1,238 @@
+#pragma once
+// Forms and the application object: creation order, message loops, modal windows, notices,
+// the error box and the end of a run.
+//
+// Map of the loops. Every loop is a repetition of HandleMessage (or, for a notice, of the same
+// step without taking the quit request). One step takes, in this order: input that the
+// backend reports, then posted messages (input and the quit request, first come first
+// served), then the tick of the timer that is due first. With nothing to do it pushes
+// pending pixels and asks the backend to wait until the next timer is due or input arrives.
+// Handlers always run to their end; an error leaving one goes to HandleException.
+
+#include "ui/Backend.h"
+#include "ui/Classes.h"
+#include "ui/Exceptions.h"
+#include "ui/Graphics.h"
+
+#include <deque>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class TApplication;
+class TControl;
+class TTimer;
+
+enum class TBorderStyle { bsNone, bsSingle, bsSizeable };
+enum class TWindowState { wsNormal, wsMaximized, wsMinimized };
+enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poScreenCenter };
+
+constexpr TPixel clWindowText = Rgb(0, 0, 0);
+constexpr TPixel clBtnFace = Rgb(0xF0, 0xF0, 0xF0);
+constexpr TPixel clRed = Rgb(0xFF, 0, 0);
+constexpr TPixel clBlue = Rgb(0, 0, 0xFF);
+constexpr TPixel clYellow = Rgb(0xFF, 0xFF, 0);
+constexpr TPixel clWhite = Rgb(0xFF, 0xFF, 0xFF);
+
+struct TFont {
+    std::string Name = "MS Sans Serif";
+    int Height = 11; // character height in pixels
+    TPixel Color = clWindowText;
+    bool Bold = false;
+};
+
+class TForm : public TComponent, private CanvasObserver {
+public:
+    TForm(TApplication& app, std::string name);
+    ~TForm() override;
+
+    // The stored description's window properties.
+    std::string Caption;
+    TBorderStyle BorderStyle = TBorderStyle::bsSizeable;
+    bool BorderIcons = true; // system menu, minimise and maximise boxes
+    TWindowState WindowState = TWindowState::wsNormal;
+    TPosition Position = TPosition::poDefaultPosOnly;
+    TPixel Color = clBtnFace;
+    int Left = 0, Top = 0;
+    int ClientWidth = 0, ClientHeight = 0;
+    TFont Font;
+    bool ScrollBars = true;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnClick;
+    TKeyEvent OnKeyDown;
+
+    TApplication& Application() const { return app_; }
+
+    // The window's canvas. The first draw gives the window its system handle, hidden.
+    TCanvas& Canvas() { return canvas_; }
+    const TBitmap& Surface() const { return surface_; }
+    TBitmap& Surface() { return surface_; }
+
+    bool HandleAllocated() const { return native_ != nullptr; }
+    void HandleNeeded();
+    NativeWindow* Native() const { return native_.get(); }
+    bool Visible() const { return visible_; }
+    bool Enabled() const { return enabled_; }
+    bool Modal() const { return modal_; }
+
+    void Show();
+    void Hide();
+    // A modal window: the cancel result. The main window: ends the application. Any other: Hide.
+    void Close();
+    TModalResult ShowModal();
+    TModalResult ModalResult = mrNone;
+
+    // Runs OnCreate; an error leaving it is reported and creation goes on.
+    virtual void AfterConstruction();
+
+    const std::vector<TControl*>& Controls() const { return controls_; }
+
+    // Used by the library.
+    void AddControl(TControl& control);
+    void RemoveControl(TControl& control);
+    void SetEnabled(bool enabled);
+    void DispatchInput(const InputEvent& event);
+    void FlushPixels();
+    void DestroyHandle();
+
+private:
+    void BeforeDraw() override;
+    void Changed(const TRect& area) override;
+    void ResizeSurface(TSize size);
+
+    TApplication& app_;
+    TBitmap surface_;
+    TCanvas canvas_;
+    std::unique_ptr<NativeWindow> native_;
+    std::vector<TControl*> controls_;
+    std::vector<TRect> dirty_;
+    bool visible_ = false;
+    bool enabled_ = true;
+    bool modal_ = false;
+};
+
+class TApplication : public InputSink {
+public:
+    // exePath: the program file as started; the title is derived from it.
+    TApplication(Backend& backend, const std::string& exePath);
+    ~TApplication() override;
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    void Initialize() {}
+    bool MainFormOnTaskBar = false;
+    bool ShowMainForm = true;
+
+    const std::string& Title() const { return title_; }
+    TForm* MainForm() const { return main_form_; }
+    Backend& GetBackend() const { return backend_; }
+    Clock& GetClock() const { return backend_.GetClock(); }
+    const TFormatSettings& FormatSettings() const { return backend_.FormatSettings(); }
+
+    // Creates a form owned by the application and stores it into `ref` before its
+    // constructor runs. A failing constructor clears `ref` and passes its error on. The
+    // first form created this way becomes MainForm.
+    template <class T> void CreateForm(T*& ref);
+    // Creates a form owned by the application; the caller stores it afterwards.
+    template <class T> T* NewForm();
+    // Destroys an owned form (hidden first, its timers with it).
+    void FreeForm(TForm* form);
+
+    void Run();
+    void HandleMessage();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // Reports the error in flight (EAbort silently).
+    void HandleException(std::exception_ptr error);
+    void ShowException(const Exception& error);
+    // A notice with an OK button, in its own loop; it waits for OK even when Terminated.
+    void MessageBox(const std::string& text, MessageIcon icon);
+
+    // Exit processing: destroys every owned form, the last created first.
+    void DestroyForms();
+
+    // Used by the library.
+    void PostInput(InputEvent event) override;
+    void RegisterTimer(TTimer& timer);
+    void UnregisterTimer(TTimer& timer);
+    void FormDestroyed(TForm& form);
+    void PixelsChanged();
+    std::size_t FormCount() const { return forms_.size(); }
+    std::vector<TForm*> OtherForms(const TForm* except) const;
+    bool Owns(const TForm* form) const;
+
+private:
+    struct Message {
+        bool quit = false;
+        InputEvent input;
+    };
+    template <class T> T* Construct(T** ref);
+    // One step of a loop; false when there was nothing to do.
+    bool ProcessMessage(bool takeQuit);
+    void Idle();
+    void FlushAll();
+    void Dispatch(const InputEvent& event);
+    void DispatchTimer(TTimer& timer);
+    TForm* FindForm(const TForm* form) const;
+
+    Backend& backend_;
+    std::string title_;
+    TForm* main_form_ = nullptr;
+    bool terminated_ = false;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    std::vector<TTimer*> timers_;
+    std::deque<Message> queue_;
+    Instant last_flush_{0};
+    int notice_depth_ = 0;
+};
+
+// The application of this process (set while a TApplication exists).
+extern TApplication* Application;
+
+// The library's plain notice: OK button, the application title as caption.
+void ShowMessage(const std::string& text);
+
+// The title rule: the file name without its folder, cut before its first ".", the first
+// character upper-cased and every later one lower-cased.
+std::string TitleFromExePath(const std::string& exePath);
+
+template <class T> T* TApplication::Construct(T** ref) {
+    // Storage first, so that `ref` can hold the instance while its constructor runs.
+    void* storage = ::operator new(sizeof(T));
+    T* instance = static_cast<T*>(storage);
+    if (ref != nullptr) {
+        *ref = instance;
+    }
+    try {
+        ::new (storage) T(*this);
+    } catch (...) {
+        if (ref != nullptr) {
+            *ref = nullptr;
+        }
+        ::operator delete(storage);
+        throw;
+    }
+    forms_.emplace_back(instance);
+    instance->AfterConstruction();
+    return instance;
+}
+
+template <class T> void TApplication::CreateForm(T*& ref) {
+    T* instance = Construct<T>(&ref);
+    if (main_form_ == nullptr) {
+        instance->HandleNeeded();
+        main_form_ = instance;
+    }
+}
+
+template <class T> T* TApplication::NewForm() {
+    return Construct<T>(nullptr);
+}
+
+} // namespace ui

@@ -1,0 +1,296 @@
+#include "ui/headless/HeadlessBackend.h"
+
+#include "ui/Controls.h"
+#include "ui/Forms.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ui::headless {
+
+class HeadlessBackend::Native final : public NativeWindow {
+public:
+    Native(HeadlessBackend& backend, std::size_t index, TForm& form)
+        : backend_(backend), index_(index), form_(form) {}
+    ~Native() override {
+        Window& w = Record();
+        w.Visible = false;
+        w.Destroyed = true;
+        w.Form = nullptr;
+    }
+
+    void Show(ShowState state) override {
+        Window& w = Record();
+        w.Caption = form_.Caption;
+        w.State = state;
+        w.Visible = true;
+        ++w.Shows;
+        const TSize size = ClientSize();
+        w.Screen.SetSize(0, 0);
+        w.Screen.SetSize(size.Width, size.Height);
+        backend_.Log.push_back("show " + w.Caption);
+    }
+    void Hide() override {
+        Window& w = Record();
+        if (w.Visible) {
+            w.Visible = false;
+            backend_.Log.push_back("hide " + w.Caption);
+        }
+    }
+    void SetEnabled(bool enabled) override { Record().Enabled = enabled; }
+    TSize ClientSize() const override {
+        if (form_.WindowState == TWindowState::wsMaximized) {
+            return backend_.screen_;
+        }
+        return {form_.ClientWidth, form_.ClientHeight};
+    }
+    void PushPixels(const TRect& area) override {
+        Window& w = Record();
+        if (!w.Visible) {
+            return;
+        }
+        const TBitmap& src = form_.Surface();
+        const TRect r = Intersect(area, TRect{0, 0, std::min(src.Width(), w.Screen.Width()),
+                                              std::min(src.Height(), w.Screen.Height())});
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            std::copy(src.ScanLine(y) + r.Left, src.ScanLine(y) + r.Right,
+                      w.Screen.ScanLine(y) + r.Left);
+        }
+        ++w.PixelPushes;
+    }
+    void ControlChanged(TControl&) override {}
+
+private:
+    Window& Record() { return backend_.windows_[index_]; }
+    HeadlessBackend& backend_;
+    std::size_t index_;
+    TForm& form_;
+};
+
+class HeadlessBackend::NoticeHandle final : public NativeNotice {
+public:
+    NoticeHandle(HeadlessBackend& backend, std::size_t index) : backend_(backend), index_(index) {}
+    bool Answered() const override { return backend_.Notices[index_].Answered.has_value(); }
+
+private:
+    HeadlessBackend& backend_;
+    std::size_t index_;
+};
+
+HeadlessBackend::HeadlessBackend(TSize screen, std::uint32_t startSeconds)
+    : clock_(startSeconds), screen_(screen) {}
+
+HeadlessBackend::~HeadlessBackend() = default;
+
+std::unique_ptr<NativeWindow> HeadlessBackend::CreateNativeWindow(TForm& form) {
+    windows_.emplace_back();
+    windows_.back().Form = &form;
+    windows_.back().Caption = form.Caption;
+    return std::make_unique<Native>(*this, windows_.size() - 1, form);
+}
+
+std::unique_ptr<NativeNotice> HeadlessBackend::OpenNotice(const NoticeRequest& request) {
+    Notices.push_back(Notice{request.Text, request.Caption, request.Icon, clock_.Now(), {}});
+    const std::size_t index = Notices.size() - 1;
+    open_notice_ = index;
+    Log.push_back("notice " + request.Text);
+    return std::make_unique<NoticeHandle>(*this, index);
+}
+
+void HeadlessBackend::AnswerNotice() {
+    if (open_notice_) {
+        Notices[*open_notice_].Answered = clock_.Now();
+        Log.push_back("ok " + Notices[*open_notice_].Text);
+        // A notice opened inside another one is answered first; the outer one is open again.
+        open_notice_.reset();
+        for (std::size_t i = Notices.size(); i-- > 0;) {
+            if (!Notices[i].Answered) {
+                open_notice_ = i;
+                break;
+            }
+        }
+    }
+}
+
+void HeadlessBackend::At(Instant when, std::function<void()> action) {
+    actions_.push_back(Action{when, next_order_++, std::move(action)});
+}
+
+void HeadlessBackend::Post(InputEvent event) {
+    pending_.push_back(std::move(event));
+}
+
+void HeadlessBackend::Click(TForm& form, int x, int y, TMouseButton button) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::MouseClick;
+    e.Form = &form;
+    e.X = x;
+    e.Y = y;
+    e.Button = button;
+    Post(std::move(e));
+}
+
+void HeadlessBackend::Key(TForm& form, std::uint16_t key, TShiftState shift) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::KeyDown;
+    e.Form = &form;
+    e.Key = key;
+    e.Shift = shift;
+    Post(std::move(e));
+}
+
+void HeadlessBackend::CloseRequest(TForm& form) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::CloseRequest;
+    e.Form = &form;
+    Post(std::move(e));
+}
+
+void HeadlessBackend::ClickControl(TControl& control, int value) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::ControlClick;
+    e.Form = &control.Parent();
+    e.Control = &control;
+    e.Value = value;
+    Post(std::move(e));
+}
+
+void HeadlessBackend::Type(TEdit& edit, const std::string& text) {
+    // One edit per character, as typing makes them.
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = 1;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0xF0) {
+            len = 4;
+        } else if (c >= 0xE0) {
+            len = 3;
+        } else if (c >= 0xC0) {
+            len = 2;
+        }
+        i += len;
+        InputEvent e;
+        e.kind = InputEvent::Kind::TextEdited;
+        e.Form = &edit.Parent();
+        e.Control = &edit;
+        // Resolved when delivered: the box's text then, plus this character.
+        e.Text = text.substr(i - len, len);
+        e.Value = 1; // marks an append
+        Post(std::move(e));
+    }
+}
+
+void HeadlessBackend::ReplaceText(TEdit& edit, const std::string& text) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::TextEdited;
+    e.Form = &edit.Parent();
+    e.Control = &edit;
+    e.Text = text;
+    Post(std::move(e));
+}
+
+void HeadlessBackend::KeyIn(TControl& control, std::uint16_t key, TShiftState shift) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::KeyDown;
+    e.Form = &control.Parent();
+    e.Control = &control;
+    e.Key = key;
+    e.Shift = shift;
+    Post(std::move(e));
+}
+
+const HeadlessBackend::Window* HeadlessBackend::Find(const TForm& form) const {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if (it->Form == &form) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+const HeadlessBackend::Window* HeadlessBackend::FindByCaption(const std::string& caption) const {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if (it->Caption == caption) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+void HeadlessBackend::RunDueActions() {
+    // Earliest first; actions added by an action run in a later round.
+    while (true) {
+        auto it = std::min_element(
+            actions_.begin(), actions_.end(), [](const Action& a, const Action& b) {
+                return a.When != b.When ? a.When < b.When : a.Order < b.Order;
+            });
+        if (it == actions_.end() || it->When > clock_.Now()) {
+            break;
+        }
+        std::function<void()> run = std::move(it->Run);
+        actions_.erase(it);
+        run();
+    }
+    if (AutoAnswer && open_notice_ &&
+        clock_.Now() >= Notices[*open_notice_].Opened + NoticeAnswerDelay) {
+        AnswerNotice();
+    }
+}
+
+void HeadlessBackend::Poll(InputSink& sink) {
+    RunDueActions();
+    if (pending_.empty()) {
+        return;
+    }
+    // One event per poll: the library dispatches it before it polls again, so a typed
+    // character is resolved against the box's text with the characters before it.
+    InputEvent e = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    if (e.kind == InputEvent::Kind::TextEdited && e.Value == 1) {
+        e.Text = static_cast<TEdit*>(e.Control)->Text() + e.Text;
+        e.Value = 0;
+    }
+    sink.PostInput(std::move(e));
+}
+
+std::optional<Instant> HeadlessBackend::NextEvent() const {
+    std::optional<Instant> next;
+    for (const Action& a : actions_) {
+        if (!next || a.When < *next) {
+            next = a.When;
+        }
+    }
+    if (AutoAnswer && open_notice_) {
+        const Instant answer = Notices[*open_notice_].Opened + NoticeAnswerDelay;
+        if (!next || answer < *next) {
+            next = answer;
+        }
+    }
+    return next;
+}
+
+void HeadlessBackend::Wait(std::optional<Instant> deadline, InputSink& sink) {
+    if (!pending_.empty()) {
+        Poll(sink);
+        return;
+    }
+    const std::optional<Instant> event = NextEvent();
+    if (!deadline && !event) {
+        throw std::logic_error(
+            "headless run: nothing can happen any more, the loop would wait for ever");
+    }
+    Instant until = deadline.value_or(*event);
+    if (event && *event < until) {
+        until = *event;
+    }
+    if (until > Limit) {
+        throw std::logic_error("headless run: virtual time limit reached");
+    }
+    clock_.AdvanceTo(until);
+    Poll(sink);
+}
+
+void HeadlessBackend::HandlerFinished() {
+    clock_.Advance(HandlerCost);
+}
+
+} // namespace ui::headless

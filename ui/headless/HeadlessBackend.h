@@ -1,0 +1,119 @@
+#pragma once
+// A backend without a display, for tests and previews: a virtual clock that only waits move,
+// windows whose screen pixels live in memory, and input and answers to notices scripted at
+// virtual instants. Everything is deterministic, so a test can run minutes of a program in a
+// fraction of a second and check what a user would have seen.
+
+#include "ui/Backend.h"
+#include "ui/Graphics.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+class TEdit;
+}
+
+namespace ui::headless {
+
+class HeadlessBackend final : public Backend {
+public:
+    explicit HeadlessBackend(TSize screen = {1024, 768},
+                             std::uint32_t startSeconds = 1'750'000'000u);
+    ~HeadlessBackend() override;
+
+    // ---- Backend
+    Clock& GetClock() override { return clock_; }
+    const TFormatSettings& FormatSettings() const override { return Locale; }
+    ShowState LauncherShowState() const override { return Launcher; }
+    bool CanArmTimer() override { return !RefuseTimers; }
+    std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
+    std::unique_ptr<NativeNotice> OpenNotice(const NoticeRequest& request) override;
+    void Poll(InputSink& sink) override;
+    void Wait(std::optional<Instant> deadline, InputSink& sink) override;
+    void HandlerFinished() override;
+
+    // ---- Settings of the run
+    VirtualClock& Virtual() { return clock_; }
+    TFormatSettings Locale;
+    ShowState Launcher = ShowState::Normal;
+    bool RefuseTimers = false;
+    // Virtual time that every dispatched handler costs (0: handlers take no time).
+    Duration HandlerCost{0};
+    // Notices are answered with OK this long after they open, unless AutoAnswer is off.
+    bool AutoAnswer = true;
+    Duration NoticeAnswerDelay = std::chrono::milliseconds(1500);
+    // A run that goes past this virtual time is stopped with an error (a test that hangs).
+    Instant Limit = std::chrono::hours(3);
+
+    // ---- Script: the action runs once virtual time reaches `when`, between two handlers.
+    void At(Instant when, std::function<void()> action);
+    std::size_t PendingActions() const { return actions_.size(); }
+
+    // Input, posted when called (from an action, or before the run).
+    void Click(TForm& form, int x = 10, int y = 10, TMouseButton button = TMouseButton::mbLeft);
+    void Key(TForm& form, std::uint16_t key, TShiftState shift = 0);
+    void CloseRequest(TForm& form);
+    void ClickControl(TControl& control, int value = 0);
+    // Types the characters one by one at the end of the box's text.
+    void Type(TEdit& edit, const std::string& text);
+    // Replaces the box's whole text, as a paste over a selection would.
+    void ReplaceText(TEdit& edit, const std::string& text);
+    void KeyIn(TControl& control, std::uint16_t key, TShiftState shift = 0);
+    // Answers the open notice (the newest) with OK now.
+    void AnswerNotice();
+
+    // ---- What the user saw
+    struct Notice {
+        std::string Text, Caption;
+        MessageIcon Icon = MessageIcon::None;
+        Instant Opened{0};
+        std::optional<Instant> Answered;
+    };
+    std::vector<Notice> Notices;
+
+    struct Window {
+        TForm* Form = nullptr; // null once the window is destroyed
+        std::string Caption;
+        bool Visible = false;
+        bool Enabled = true;
+        bool Destroyed = false;
+        ShowState State = ShowState::Normal;
+        TBitmap Screen; // what is on screen while visible
+        int Shows = 0;
+        long long PixelPushes = 0;
+    };
+    // Every native window ever created, in creation order.
+    const std::deque<Window>& Windows() const { return windows_; }
+    const Window* Find(const TForm& form) const;
+    const Window* FindByCaption(const std::string& caption) const;
+    // "show <caption>", "hide <caption>", "notice <text>", "ok <text>", in order.
+    std::vector<std::string> Log;
+    TSize ScreenSize() const { return screen_; }
+
+private:
+    class Native;
+    class NoticeHandle;
+    struct Action {
+        Instant When;
+        std::uint64_t Order;
+        std::function<void()> Run;
+    };
+    void Post(InputEvent event);
+    void RunDueActions();
+    std::optional<Instant> NextEvent() const;
+
+    VirtualClock clock_;
+    TSize screen_;
+    std::deque<Window> windows_;
+    std::vector<Action> actions_;
+    std::uint64_t next_order_ = 0;
+    std::vector<InputEvent> pending_;
+    std::optional<std::size_t> open_notice_;
+};
+
+} // namespace ui::headless
