@@ -1,0 +1,37 @@
+#pragma once
+// The settings file is single-byte text in the Western European Windows code page (1252);
+// the program keeps its strings in UTF-8. These functions convert between the two.
+
+#include <string>
+#include <string_view>
+
+namespace settings {
+
+// The character that one byte of the code page stands for. The five bytes that the code page
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control characters of the
+// same number, U+0081 and so on, as the system's own conversion does; so every byte has a
+// character and decoding never fails.
+char32_t CodePage1252ToUnicode(unsigned char byte);
+
+// Bytes of the code page to UTF-8. Every byte sequence decodes, and encoding the result gives
+// the same bytes back.
+std::string DecodeCodePage1252(std::string_view bytes);
+
+// UTF-8 to bytes of the code page. A character that the code page cannot hold becomes:
+// - a no-break space (0xA0) when it is a no-break space of another width (U+2007 figure
+//   space, U+202F narrow no-break space). Locales write such spaces between digit groups, so
+//   a number grouped that way still reads back as a number;
+// - a plain space (0x20) when it is another space of the Unicode space separators
+//   (U+1680, U+2000..U+200A, U+205F, U+3000);
+// - otherwise "?", one per character, as the system's conversion does by default.
+// A malformed UTF-8 sequence counts as one character that the code page cannot hold.
+std::string EncodeCodePage1252(std::string_view utf8);
+
+// UTF-8 to code points; each malformed sequence (a stray byte, a truncated or overlong
+// sequence, a surrogate, a value above U+10FFFF) becomes one U+FFFD.
+std::u32string Utf8ToCodePoints(std::string_view utf8);
+
+// A code point in UTF-8 appended to out (the caller passes only valid scalar values).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+} // namespace settings
