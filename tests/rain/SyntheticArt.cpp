@@ -1,0 +1,225 @@
+#include "SyntheticArt.h"
+
+#include <sstream>
+#include <utility>
+
+namespace raintest {
+
+namespace {
+
+constexpr int SheetColumns = 4;
+constexpr int SheetRows = 16;
+constexpr int SheetWidth = SheetColumns * Cell;
+constexpr int SheetHeight = SheetRows * Cell;
+constexpr int MaskStride = 12; // 68 bits padded to a 32-bit boundary
+
+std::uint8_t Byte(int v) {
+    return static_cast<std::uint8_t>(v);
+}
+
+class Writer {
+public:
+    void U8(int v) { bytes_.push_back(Byte(v)); }
+    void U16(int v) {
+        U8(v & 0xFF);
+        U8((v >> 8) & 0xFF);
+    }
+    void U32(std::uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            U8(static_cast<int>((v >> shift) & 0xFFu));
+        }
+    }
+    void Text(const char* s) {
+        for (; *s != '\0'; ++s) {
+            U8(*s);
+        }
+    }
+    void Zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, std::uint8_t{0}); }
+    void FileHeader(std::uint32_t size, std::uint32_t offset) {
+        Text("BM");
+        U32(size);
+        U32(0);
+        U32(offset);
+    }
+    void InfoHeader(int bits, std::uint32_t imageSize) {
+        U32(40);
+        U32(SheetWidth);
+        U32(SheetHeight);
+        U16(1);
+        U16(bits);
+        U32(0); // no compression
+        U32(imageSize);
+        Zeros(16); // resolution and colour counts
+    }
+    std::size_t Size() const { return bytes_.size(); }
+    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// Image index of a sheet pixel counted from the top-left; 63 is the spare cell.
+int SheetIndex(int x, int y) {
+    return (y / Cell) * SheetColumns + x / Cell;
+}
+
+ui::TPixel SheetPixel(int layer, int x, int y) {
+    const int index = SheetIndex(x, y);
+    return index < GlyphCount ? GlyphPixel(layer, index, x % Cell, y % Cell) : ui::clBlack;
+}
+
+// The mask marks the black background of the 63 images; the spare cell is all zero bits.
+bool MaskBit(int layer, int x, int y) {
+    return SheetIndex(x, y) < GlyphCount && SheetPixel(layer, x, y) == ui::clBlack;
+}
+
+} // namespace
+
+ui::TPixel GlyphPixel(int layer, int index, int x, int y) {
+    if (index >= rain::DrawnGlyphCount) {
+        return ui::clBlack;
+    }
+    return ui::Rgb(Byte(40 * layer + x), Byte(index + 1), Byte(100 + y));
+}
+
+ui::TPixel HeadPixel(int layer, int x, int y) {
+    return ui::Rgb(Byte(200 + 10 * layer), Byte(8 * x + 4), Byte(8 * y + 4));
+}
+
+std::vector<std::uint8_t> GlyphSetStream(int layer) {
+    Writer w;
+    w.Text("IL");
+    w.U16(0x0101);
+    w.U16(GlyphCount);
+    w.U16(SheetColumns * SheetRows);
+    w.U16(4);
+    w.U16(Cell);
+    w.U16(Cell);
+    w.U32(0); // black background
+    w.U16(0x10FF);
+    for (int i = 0; i < 4; ++i) {
+        w.U16(0xFFFF);
+    }
+
+    w.FileHeader(54, 54);
+    w.InfoHeader(32, SheetWidth * SheetHeight * 4);
+    for (int y = SheetHeight - 1; y >= 0; --y) {
+        for (int x = 0; x < SheetWidth; ++x) {
+            const ui::TPixel p = SheetPixel(layer, x, y);
+            w.U8(ui::BlueOf(p));
+            w.U8(ui::GreenOf(p));
+            w.U8(ui::RedOf(p));
+            w.U8(0);
+        }
+    }
+
+    w.FileHeader(62, 62);
+    w.InfoHeader(1, MaskStride * SheetHeight);
+    w.U32(0x00000000); // entry 0 black
+    w.U32(0x00FFFFFF); // entry 1 white
+    for (int y = SheetHeight - 1; y >= 0; --y) {
+        for (int byte = 0; byte < MaskStride; ++byte) {
+            int bits = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = byte * 8 + bit;
+                if (x < SheetWidth && MaskBit(layer, x, y)) {
+                    bits |= 0x80 >> bit;
+                }
+            }
+            w.U8(bits);
+        }
+    }
+    w.Zeros(22);
+    return w.Take();
+}
+
+Art::Art()
+    : Layers{{{Glyphs[0], Scratch[0], Heads[0]},
+              {Glyphs[1], Scratch[1], Heads[1]},
+              {Glyphs[2], Scratch[2], Heads[2]}}} {
+    for (int layer = 1; layer <= 3; ++layer) {
+        const auto i = static_cast<std::size_t>(layer - 1);
+        Glyphs[i].ReadStream(GlyphSetStream(layer));
+        ui::TBitmap& head = Heads[i].Bitmap();
+        head.SetSize(Cell, Cell);
+        for (int y = 0; y < Cell; ++y) {
+            for (int x = 0; x < Cell; ++x) {
+                head.SetPixel(x, y, HeadPixel(layer, x, y));
+            }
+        }
+    }
+    Blank.Bitmap().SetSize(Cell, Cell); // new pixels are black
+}
+
+std::int32_t ScriptedGenerator::Next() {
+    if (next_ == values_.size()) {
+        ADD_FAILURE() << "the generator was asked for more than its " << values_.size()
+                      << " values";
+        return 0;
+    }
+    return values_[next_++];
+}
+
+void ExpectedSurface::Paint(int x, int y, const std::function<ui::TPixel(int, int)>& pixel) {
+    for (int cy = 0; cy < Cell; ++cy) {
+        for (int cx = 0; cx < Cell; ++cx) {
+            const int sx = x + cx;
+            const int sy = y + cy;
+            if (sx >= 0 && sy >= 0 && sx < bitmap_.Width() && sy < bitmap_.Height()) {
+                bitmap_.SetPixel(sx, sy, pixel(cx, cy));
+            }
+        }
+    }
+}
+
+void ExpectedSurface::Glyph(int layer, int index, int x, int y) {
+    Paint(x, y, [&](int cx, int cy) { return GlyphPixel(layer, index, cx, cy); });
+}
+
+void ExpectedSurface::Head(int layer, int x, int y) {
+    Paint(x, y, [&](int cx, int cy) { return HeadPixel(layer, cx, cy); });
+}
+
+void ExpectedSurface::Blank(int x, int y) {
+    Paint(x, y, [](int, int) { return ui::clBlack; });
+}
+
+::testing::AssertionResult SameSurface(const ui::TBitmap& actual, const ui::TBitmap& want) {
+    if (actual.Width() != want.Width() || actual.Height() != want.Height()) {
+        return ::testing::AssertionFailure()
+               << "surface is " << actual.Width() << " x " << actual.Height() << ", expected "
+               << want.Width() << " x " << want.Height();
+    }
+    int differences = 0;
+    std::ostringstream first;
+    for (int y = 0; y < want.Height(); ++y) {
+        for (int x = 0; x < want.Width(); ++x) {
+            if (actual.Pixel(x, y) != want.Pixel(x, y)) {
+                if (differences++ == 0) {
+                    first << "first at (" << x << ", " << y << "): 0x" << std::hex
+                          << actual.Pixel(x, y) << " instead of 0x" << want.Pixel(x, y);
+                }
+            }
+        }
+    }
+    if (differences == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << differences << " pixels differ, " << first.str();
+}
+
+bool HoldsGlyph(const ui::TBitmap& bitmap, int layer, int index) {
+    if (bitmap.Width() != Cell || bitmap.Height() != Cell) {
+        return false;
+    }
+    for (int y = 0; y < Cell; ++y) {
+        for (int x = 0; x < Cell; ++x) {
+            if (bitmap.Pixel(x, y) != GlyphPixel(layer, index, x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace raintest
