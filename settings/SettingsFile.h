@@ -1,0 +1,60 @@
+#pragma once
+// The settings file "Ecran.txt": two text lines, the resolution index and the speed text, in
+// the single-byte Windows-1252 code page.
+
+#include "ui/Locale.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <string>
+
+namespace settings {
+
+// What the reader and the writer need from the settings dialog and the application.
+class SettingsTarget {
+public:
+    virtual ~SettingsTarget() = default;
+    // A plain modal notice; returns when the user has pressed OK.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // Asks the application to end (posts the request and returns).
+    virtual void Terminate() = 0;
+    // The loaded values, handed over unchanged: the dialog brings them into its own ranges.
+    virtual void ApplyResolutionIndex(std::int32_t index) = 0;
+    virtual void ApplySpeedPosition(std::int32_t position) = 0;
+    // The number formats with which the stored values are converted.
+    virtual const ui::TFormatSettings& FormatSettings() const = 0;
+};
+
+// The file is "Ecran.txt" in the folder dir (the program passes the current directory).
+
+// Loads the file from dir. When no file of that name is there (a folder does not count), shows
+// "Il vous manque le fichier Ecran.txt.", asks the application to end and loads nothing. A file
+// that cannot be opened loads nothing, silently. Otherwise as LoadSettingsValues.
+void ReadSettingsFile(SettingsTarget& target, const std::filesystem::path& dir = ".");
+
+// Takes the two values from a stream of the file's raw bytes, as the run-time library's text
+// mode and its line read with a limit of 6 would give them:
+// - every CR byte is dropped wherever it stands, and a byte 0x1A ends the file;
+// - a value is at most 5 characters: a read stops after a line feed (which stays in the
+//   value), after 5 characters or at the end of the file, so the rest of a longer line becomes
+//   the next value; a NUL ends the value's text (it still counts among the 5);
+// - a read that finds the end of the file at once leaves the previous value in place, so a
+//   file of one line gives that line twice;
+// - the first value is converted (SettingTextToInt) and applied as the resolution index before
+//   the second is taken, then the second is converted and applied as the speed position.
+// A conversion error propagates and nothing after it is applied. A file with no character at
+// all loads nothing. A read error counts as the end of the file.
+void LoadSettingsValues(SettingsTarget& target, std::istream& bytes);
+
+// Writes the file in dir: the index in decimal, CR LF, the speed text (UTF-8, encoded to the
+// code page, see EncodeCodePage1252), CR LF, and nothing else. When no file of that name is
+// there, first shows "Il manque le fichier Ecran.txt ou il est vide!.." and asks the
+// application to end, then creates the file all the same. When the file cannot be opened for
+// writing, or the write fails, shows "Impossible d'enregistrer les réglages dans le fichier
+// Ecran.txt." and the run goes on; the content that the file had before is kept (the new content is
+// written over it in place, and put back if the write fails).
+void WriteSettingsFile(SettingsTarget& target, std::int32_t index, const std::string& speedText,
+                       const std::filesystem::path& dir = ".");
+
+} // namespace settings

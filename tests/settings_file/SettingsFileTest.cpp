@@ -1,0 +1,352 @@
+#include "settings/SettingsFile.h"
+
+#include "ui/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+
+constexpr const char* kMissingOnRead = "notice: Il vous manque le fichier Ecran.txt.";
+constexpr const char* kMissingOnWrite = "notice: Il manque le fichier Ecran.txt ou il est vide!..";
+constexpr const char* kWriteFailed =
+    "notice: Impossible d'enregistrer les r\u00E9glages dans le fichier Ecran.txt.";
+constexpr const char* kTypeErrorText =
+    "Impossible de convertir le variant de type (String) en type (Integer)";
+
+// Records every call in order, as the dialog and the application would receive them.
+class RecordingTarget : public settings::SettingsTarget {
+public:
+    explicit RecordingTarget(ui::TFormatSettings locale = {"\u202F", ","})
+        : locale_(std::move(locale)) {}
+
+    void ShowMessage(const std::string& text) override { calls.push_back("notice: " + text); }
+    void Terminate() override { calls.push_back("terminate"); }
+    void ApplyResolutionIndex(std::int32_t index) override {
+        calls.push_back("index " + std::to_string(index));
+    }
+    void ApplySpeedPosition(std::int32_t position) override {
+        calls.push_back("speed " + std::to_string(position));
+    }
+    const ui::TFormatSettings& FormatSettings() const override { return locale_; }
+
+    Calls calls;
+
+private:
+    ui::TFormatSettings locale_;
+};
+
+// A fresh folder for one test, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir() {
+        std::string name = (fs::temp_directory_path() / "pluie-settings-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = name;
+    }
+    ~TempDir() {
+        std::error_code error;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
+        fs::remove_all(path_, error);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& Path() const { return path_; }
+    fs::path File() const { return path_ / "Ecran.txt"; }
+
+    void Write(const std::string& bytes) const { std::ofstream(File(), std::ios::binary) << bytes; }
+    std::string Read() const {
+        std::ifstream in(File(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A socket in the file system: it exists and is no folder, yet nobody can open it, not
+    // even the superuser.
+    void MakeSocket() const {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = File().string();
+        ASSERT_LT(name.size(), sizeof(address.sun_path));
+        std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+        const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ::close(fd);
+        ASSERT_EQ(bound, 0);
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string Hex(const std::string& bytes) {
+    static const char* const digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+enum class Setup { Bytes, Missing, Folder, Unopenable };
+
+struct ReadCase {
+    const char* name;
+    Setup setup;
+    std::string bytes;
+    Calls calls;
+    bool typeError;
+};
+
+// In the bytes, the octal escapes \240 and \032 are the no-break space A0 and Ctrl-Z 1A.
+const ReadCase kReadCases[] = {
+    {"CR LF line ends", Setup::Bytes, "3\r\n15\r\n", {"index 3", "speed 15"}, false},
+    {"LF line ends", Setup::Bytes, "3\n15\n", {"index 3", "speed 15"}, false},
+    {"no final line end", Setup::Bytes, "3\r\n15", {"index 3", "speed 15"}, false},
+    {"index above the range", Setup::Bytes, "12\r\n0\r\n", {"index 12", "speed 0"}, false},
+    {"index below the range", Setup::Bytes, "-5\r\n0\r\n", {"index -5", "speed 0"}, false},
+    {"a long line feeds the next value",
+     Setup::Bytes,
+     "1234567\r\n8\r\n",
+     {"index 12345", "speed 67"},
+     false},
+    {"five digits leave a bare line end", Setup::Bytes, "10000\r\n5\r\n", {"index 10000"}, true},
+    {"one line gives both values", Setup::Bytes, "4\r\n", {"index 4", "speed 4"}, false},
+    {"one line without its end", Setup::Bytes, "4", {"index 4", "speed 4"}, false},
+    {"letters as speed", Setup::Bytes, "3\r\nabc\r\n", {"index 3"}, true},
+    {"letters as index", Setup::Bytes, "abc\r\n3\r\n", {}, true},
+    {"true at the end", Setup::Bytes, "1\r\ntrue", {"index 1", "speed 1"}, false},
+    {"true with a line end", Setup::Bytes, "1\r\ntrue\r\n", {"index 1"}, true},
+    {"hexadecimal with $", Setup::Bytes, "1\r\n$1F", {"index 1", "speed 31"}, false},
+    {"hexadecimal with x", Setup::Bytes, "1\r\nx1F", {"index 1", "speed 31"}, false},
+    {"hexadecimal with 0x", Setup::Bytes, "1\r\n0x1F", {"index 1", "speed 31"}, false},
+    {"hexadecimal with 0X", Setup::Bytes, "1\r\n0X1F", {"index 1", "speed 31"}, false},
+    {"hexadecimal with a line end", Setup::Bytes, "$1F\r\n2", {}, true},
+    {"white space around", Setup::Bytes, " 3 \r\n\t15 \r\n", {"index 3", "speed 15"}, false},
+    {"white space counts among five", Setup::Bytes, "    3\r\n2\r\n", {"index 3"}, true},
+    {"1000 grouped by a no-break space",
+     Setup::Bytes,
+     "2\r\n1\240000\r\n",
+     {"index 2", "speed 1000"},
+     false},
+    {"1000 grouped by a space", Setup::Bytes, "2\r\n1 000\r\n", {"index 2", "speed 1000"}, false},
+    {"NUL ends the text",
+     Setup::Bytes,
+     std::string("1\0002\r\n3\r\n", 8),
+     {"index 1", "speed 3"},
+     false},
+    {"NUL first", Setup::Bytes, std::string("\0005\r\n6\r\n", 7), {}, true},
+    {"Ctrl-Z ends the file", Setup::Bytes, "4\r\n\0325\r\n", {"index 4", "speed 4"}, false},
+    {"Ctrl-Z first", Setup::Bytes, "\0323\r\n", {}, false},
+    {"CR without LF", Setup::Bytes, "3\r5\r\n", {"index 35", "speed 35"}, false},
+    {"many CRs", Setup::Bytes, "3\r\r\r\n1\r\r\n", {"index 3", "speed 1"}, false},
+    {"empty file", Setup::Bytes, "", {}, false},
+    {"only CRs", Setup::Bytes, "\r\r\r", {}, false},
+    {"missing file", Setup::Missing, "", {kMissingOnRead, "terminate"}, false},
+    {"folder of that name", Setup::Folder, "", {kMissingOnRead, "terminate"}, false},
+    {"file that cannot be opened", Setup::Unopenable, "", {}, false},
+};
+
+TEST(ReadSettingsFile, LoadsWhatTheFileHolds) {
+    for (const auto& c : kReadCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        switch (c.setup) {
+        case Setup::Bytes:
+            dir.Write(c.bytes);
+            break;
+        case Setup::Missing:
+            break;
+        case Setup::Folder:
+            fs::create_directory(dir.File());
+            break;
+        case Setup::Unopenable:
+            dir.MakeSocket();
+            break;
+        }
+        RecordingTarget target;
+        if (c.typeError) {
+            try {
+                settings::ReadSettingsFile(target, dir.Path());
+                ADD_FAILURE() << "no error raised";
+            } catch (const ui::EVariantTypeCastError& e) {
+                EXPECT_EQ(e.Message(), kTypeErrorText);
+            }
+        } else {
+            settings::ReadSettingsFile(target, dir.Path());
+        }
+        EXPECT_EQ(target.calls, c.calls);
+    }
+}
+
+std::size_t OpenDescriptorCount() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST(ReadSettingsFile, ClosesTheFileAlsoAfterAConversionError) {
+    for (const char* bytes : {"3\r\n15\r\n", "3\r\nabc\r\n", "abc\r\n"}) {
+        SCOPED_TRACE(bytes);
+        TempDir dir;
+        dir.Write(bytes);
+        RecordingTarget target;
+        const std::size_t before = OpenDescriptorCount();
+        try {
+            settings::ReadSettingsFile(target, dir.Path());
+        } catch (const ui::EVariantError&) {
+        }
+        EXPECT_EQ(OpenDescriptorCount(), before);
+    }
+}
+
+struct WriteCase {
+    const char* name;
+    std::optional<std::string> before; // no file at all when empty
+    std::int32_t index;
+    std::string speedText;
+    std::string bytes;
+    Calls calls;
+};
+
+const WriteCase kWriteCases[] = {
+    {"over a longer file", "3\r\n1000\r\n", 2, "5", "2\r\n5\r\n", {}},
+    {"over a shorter file", "4", -1, "0", "-1\r\n0\r\n", {}},
+    {"accented speed text", "1\r\n1\r\n", 3, "\u00E95", "3\r\n\3515\r\n", {}},
+    {"1000 with a narrow no-break space", "1\r\n1\r\n", 7, "1\u202F000", "7\r\n1\240000\r\n", {}},
+    {"a character the code page lacks", "1\r\n1\r\n", 5, "\u65E5", "5\r\n?\r\n", {}},
+    {"empty speed text", "1\r\n1\r\n", 0, "", "0\r\n\r\n", {}},
+    {"missing file is created", std::nullopt, 2, "5", "2\r\n5\r\n", {kMissingOnWrite, "terminate"}},
+};
+
+TEST(WriteSettingsFile, WritesExactlyTwoLines) {
+    for (const auto& c : kWriteCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.before) {
+            dir.Write(*c.before);
+        }
+        RecordingTarget target;
+        settings::WriteSettingsFile(target, c.index, c.speedText, dir.Path());
+        EXPECT_EQ(Hex(dir.Read()), Hex(c.bytes));
+        EXPECT_EQ(target.calls, c.calls);
+    }
+}
+
+TEST(WriteSettingsFile, WhatTheDialogWritesReadsBack) {
+    const ui::TFormatSettings locales[] = {{"\u202F", ","}, {"\u00A0", ","}, {"'", "."},
+                                           {"_", "."},      {"\u00B7", ","}, {",", "."}};
+    for (const auto& locale : locales) {
+        SCOPED_TRACE("separator " + locale.ThousandSeparator);
+        TempDir dir;
+        RecordingTarget target(locale);
+        settings::WriteSettingsFile(target, 5, "1" + locale.ThousandSeparator + "000", dir.Path());
+        settings::ReadSettingsFile(target, dir.Path());
+        settings::WriteSettingsFile(target, -1, "0", dir.Path());
+        settings::ReadSettingsFile(target, dir.Path());
+        EXPECT_EQ(target.calls, (Calls{kMissingOnWrite, "terminate", "index 5", "speed 1000",
+                                       "index -1", "speed 0"}));
+    }
+}
+
+TEST(WriteSettingsFile, AFolderOfThatNameIsReportedAndLeftAlone) {
+    TempDir dir;
+    fs::create_directory(dir.File());
+    RecordingTarget target;
+    settings::WriteSettingsFile(target, 2, "5", dir.Path());
+    EXPECT_EQ(target.calls, (Calls{kMissingOnWrite, "terminate", kWriteFailed}));
+    EXPECT_TRUE(fs::is_directory(dir.File()));
+}
+
+TEST(WriteSettingsFile, AFileThatCannotBeOpenedIsReported) {
+    TempDir dir;
+    dir.MakeSocket();
+    RecordingTarget target;
+    settings::WriteSettingsFile(target, 2, "5", dir.Path());
+    EXPECT_EQ(target.calls, Calls{kWriteFailed});
+    EXPECT_TRUE(fs::is_socket(dir.File()));
+}
+
+TEST(WriteSettingsFile, AReadOnlyFileKeepsItsContent) {
+    TempDir dir;
+    dir.Write("3\r\n15\r\n");
+    fs::permissions(dir.File(), fs::perms::owner_read | fs::perms::group_read);
+    if (std::ofstream(dir.File(), std::ios::app).is_open()) {
+        GTEST_SKIP() << "this user may write to read-only files";
+    }
+    RecordingTarget target;
+    settings::WriteSettingsFile(target, 2, "5", dir.Path());
+    EXPECT_EQ(target.calls, Calls{kWriteFailed});
+    EXPECT_EQ(dir.Read(), "3\r\n15\r\n");
+}
+
+// Lowers the largest file size that this process may write, so that a write fails midway as
+// on a full disk (the limit holds for the superuser too). The signal that the system sends
+// then is ignored, so the write just fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedHandler_)(int) = SIG_DFL;
+};
+
+TEST(WriteSettingsFile, AWriteThatFailsMidwayIsReportedAndTheOldContentKept) {
+    TempDir dir;
+    dir.Write("4\r\n");
+    RecordingTarget target;
+    {
+        const FileSizeLimit limit(5);
+        settings::WriteSettingsFile(target, -1, "0", dir.Path());
+    }
+    EXPECT_EQ(target.calls, Calls{kWriteFailed});
+    EXPECT_EQ(Hex(dir.Read()), Hex("4\r\n"));
+}
+
+TEST(WriteSettingsFile, AFullDiskIsReported) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    TempDir dir;
+    fs::create_symlink("/dev/full", dir.File());
+    RecordingTarget target;
+    settings::WriteSettingsFile(target, 2, "5", dir.Path());
+    EXPECT_EQ(target.calls, Calls{kWriteFailed});
+}
+
+} // namespace
