@@ -1,0 +1,396 @@
+// Whole runs of the program on the headless backend, in virtual time, driven like a user:
+// clicks, typing, keys and answers to notices at scripted instants. Each test checks what the
+// user sees (windows, notices, error boxes, the rain's pixels), the rain state, the settings
+// file's bytes and the exit code.
+
+#include "app/Program.h"
+#include "rain/Unit1.h"
+#include "settings/Unit2.h"
+#include "ui/headless/HeadlessBackend.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ui::headless::HeadlessBackend;
+
+namespace {
+
+constexpr const char* kMissingAtStart = "Il vous manque le fichier Ecran.txt.";
+constexpr const char* kMissingAtWrite = "Il manque le fichier Ecran.txt ou il est vide!..";
+constexpr const char* kTypeError =
+    "Impossible de convertir le variant de type (String) en type (Integer)";
+
+// Nominal instant of the countdown's tick that shows 1: 960 + 959 + ... + 2 ms.
+constexpr auto kCountdownEnd = 461'279ms;
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        dir_ = fs::temp_directory_path() /
+               ("pluie-run-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        app_.reset();
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+    }
+
+    static void WriteFile(const std::string& bytes) {
+        std::ofstream("Ecran.txt", std::ios::binary) << bytes;
+    }
+    static std::optional<std::string> FileBytes() {
+        std::ifstream in("Ecran.txt", std::ios::binary);
+        if (!in) {
+            return std::nullopt;
+        }
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Runs the program from its entry function to its end; the application (and with it
+    // the windows) stays alive until the test ends, so the rain state can be inspected.
+    void Run() {
+        app_ = std::make_unique<ui::TApplication>(backend_, "/usr/bin/pluie");
+        exit_code_ = pluie::RunProgram(*app_);
+    }
+
+    // Schedules a key press on the rain window `after` the instant of the call.
+    void EndRunAt(ui::Instant when) {
+        backend_.At(when, [this] { backend_.Key(*Form1, 'Q'); });
+    }
+
+    std::vector<std::string> NoticeTexts() const {
+        std::vector<std::string> out;
+        for (const auto& n : backend_.Notices) {
+            out.push_back(n.Text);
+        }
+        return out;
+    }
+
+    // Number of non-black pixels of the rain window's screen in the rectangle.
+    long long LitPixels(const ui::TRect& r) const {
+        const auto* w = backend_.Find(*Form1);
+        long long n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            for (int x = r.Left; x < r.Right; ++x) {
+                n += (w->Screen.Pixel(x, y) & 0xFFFFFF) != 0 ? 1 : 0;
+            }
+        }
+        return n;
+    }
+
+    HeadlessBackend backend_{{1280, 1024}};
+    std::unique_ptr<ui::TApplication> app_;
+    int exit_code_ = -1;
+
+private:
+    fs::path previous_;
+    fs::path dir_;
+};
+
+TEST_F(ProgramRun, MissingFileShowsTheNoticeTwiceAndEndsWithoutCreatingIt) {
+    Run();
+
+    EXPECT_EQ(exit_code_, 0);
+    EXPECT_TRUE(app_->Terminated());
+    EXPECT_EQ(Form1->ColumnCount, 0);
+    EXPECT_EQ(Form1->RowCount, 0);
+    app_.reset(); // exit processing: the windows go
+    EXPECT_THAT(backend_.Log,
+                ElementsAre(std::string("notice ") + kMissingAtStart,
+                            std::string("ok ") + kMissingAtStart, "show Réglages", "hide Réglages",
+                            std::string("notice ") + kMissingAtStart,
+                            std::string("ok ") + kMissingAtStart, "show Form1", "hide Form1"));
+    for (const auto& n : backend_.Notices) {
+        EXPECT_EQ(n.Caption, "Pluie");
+        EXPECT_EQ(n.Icon, ui::MessageIcon::None);
+    }
+    EXPECT_FALSE(fs::exists("Ecran.txt"));
+}
+
+TEST_F(ProgramRun, CloseButtonAppliesThePresetAndStoresBothChoices) {
+    WriteFile("1\r\n0\r\n");
+    backend_.At(1s, [this] { backend_.ClickControl(Form2->SpeedButton1); });
+    backend_.At(2s, [this] { backend_.ClickControl(Form2->RadioGroup1, 2); });
+    backend_.At(3s, [this] { backend_.ReplaceText(Form2->EDVite, "5"); });
+    backend_.At(4s, [this] { backend_.ClickControl(Form2->SpeedButton2); });
+    EndRunAt(8s);
+    Run();
+
+    EXPECT_EQ(exit_code_, 0);
+    EXPECT_EQ(Form1->ColumnCount, 57);
+    EXPECT_EQ(Form1->RowCount, 60);
+    EXPECT_EQ(Form1->SpinCount, 1'500'000);
+    EXPECT_EQ(FileBytes(), "2\r\n5\r\n");
+    EXPECT_TRUE(backend_.Notices.empty());
+}
+
+TEST_F(ProgramRun, DialogClosesItselfWhenNobodyAnswers) {
+    WriteFile("3\r\n0\r\n");
+    bool visibleJustBefore = false;
+    bool visibleJustAfter = true;
+    backend_.At(kCountdownEnd - 1ms, [&] {
+        visibleJustBefore = Form2 != nullptr && Form2->Visible();
+    });
+    backend_.At(kCountdownEnd + 1ms, [&] {
+        // By now the modal dialog is gone and the hidden instance holds Form2.
+        visibleJustAfter = Form2 != nullptr && Form2->Visible();
+        EXPECT_EQ(Form1->ColumnCount, 51);
+        EXPECT_EQ(Form1->RowCount, 45);
+    });
+    EndRunAt(kCountdownEnd + 2s);
+    Run();
+
+    EXPECT_TRUE(visibleJustBefore);
+    EXPECT_FALSE(visibleJustAfter);
+    EXPECT_EQ(exit_code_, 0);
+    EXPECT_EQ(Form1->ColumnCount, 51);
+    EXPECT_EQ(Form1->RowCount, 45);
+    EXPECT_EQ(FileBytes(), "3\r\n0\r\n");
+    // The dialog showed the stored choices until it closed.
+    EXPECT_EQ(Form2->RadioGroup1.ItemIndex(), 3);
+}
+
+TEST_F(ProgramRun, CloseRequestToTheDialogSetsNoGridAndWritesNothing) {
+    WriteFile("7\r\n2\r\n");
+    backend_.At(1s, [this] { backend_.CloseRequest(*Form2); });
+    backend_.At(3s, [this] {
+        EXPECT_TRUE(backend_.Find(*Form1)->Visible);
+        EXPECT_EQ(Form1->ColumnCount, 0);
+        EXPECT_EQ(Form1->RowCount, 0);
+        // Each layer draws only its head in the top-left cell; nothing else is lit.
+        EXPECT_GT(LitPixels({0, 0, 17, 17}), 0);
+        EXPECT_EQ(LitPixels({0, 18, 1280, 1024}), 0);
+        EXPECT_EQ(LitPixels({17, 0, 1280, 18}), 0);
+    });
+    EndRunAt(4s);
+    Run();
+
+    EXPECT_EQ(exit_code_, 0);
+    EXPECT_EQ(FileBytes(), "7\r\n2\r\n");
+}
+
+TEST_F(ProgramRun, RainTicksUnderTheDialogIntoTheHiddenWindow) {
+    WriteFile("1\r\n0\r\n");
+    backend_.At(500ms, [this] {
+        EXPECT_TRUE(Form1->HandleAllocated());
+        EXPECT_FALSE(Form1->Visible());
+        EXPECT_FALSE(backend_.Find(*Form1)->Visible);
+        EXPECT_EQ(backend_.Find(*Form1)->PixelPushes, 0);
+        // The last pass of each tick is layer 3's, so its head sprite is what stays there.
+        const ui::TBitmap* head = Form1->Image6.Picture.Graphic();
+        for (int y = 0; y < 17; ++y) {
+            for (int x = 0; x < 17; ++x) {
+                ASSERT_EQ(Form1->Surface().Pixel(x, y), head->Pixel(x, y)) << x << "," << y;
+            }
+        }
+        backend_.ClickControl(Form2->SpeedButton2);
+    });
+    EndRunAt(1s);
+    Run();
+    EXPECT_EQ(exit_code_, 0);
+}
+
+TEST_F(ProgramRun, LettersInTheSpeedBoxKeepTheSpeedAndAreStoredAsTyped) {
+    WriteFile("1\r\n4\r\n");
+    std::int32_t spinAfterTyping = -1;
+    backend_.At(1s, [this] { backend_.ReplaceText(Form2->EDVite, "ab"); });
+    backend_.At(2s, [&] {
+        spinAfterTyping = Form1->SpinCount;
+        backend_.ClickControl(Form2->SpeedButton2);
+    });
+    std::int32_t spinAfterHiddenTick = -1;
+    // The hidden instance's first tick comes 960 ms after it was created (right after 2 s).
+    backend_.At(2s + 961ms, [&] { spinAfterHiddenTick = Form1->SpinCount; });
+    EndRunAt(4s);
+    Run();
+
+    EXPECT_EQ(spinAfterTyping, 4 * 300'000);
+    EXPECT_EQ(FileBytes(), "1\r\nab\r\n");
+    // The hidden instance cannot read the stored letters: the error box, then speed 0.
+    ASSERT_EQ(backend_.Notices.size(), 1u);
+    EXPECT_EQ(backend_.Notices[0].Text, kTypeError);
+    EXPECT_EQ(backend_.Notices[0].Icon, ui::MessageIcon::Stop);
+    EXPECT_EQ(backend_.Notices[0].Caption, "Pluie");
+    EXPECT_EQ(spinAfterHiddenTick, 0);
+    EXPECT_EQ(exit_code_, 0);
+}
+
+TEST_F(ProgramRun, AValueThatDoesNotConvertIsReportedByBothInstances) {
+    WriteFile("2\r\nxyz\r\n");
+    int shownIndex = -2;
+    backend_.At(3s, [&] {
+        shownIndex = Form2->RadioGroup1.ItemIndex();
+        backend_.CloseRequest(*Form2);
+    });
+    EndRunAt(5s);
+    Run();
+
+    EXPECT_THAT(NoticeTexts(), ElementsAre(kTypeError, kTypeError));
+    // The first value was applied before the second failed.
+    EXPECT_EQ(shownIndex, 2);
+    EXPECT_EQ(FileBytes(), "2\r\nxyz\r\n");
+    EXPECT_EQ(exit_code_, 0);
+}
+
+TEST_F(ProgramRun, FileRemovedWhileTheDialogIsOpenIsWrittenAgainAndTheRunEnds) {
+    WriteFile("0\r\n1\r\n");
+    backend_.At(1s, [] { fs::remove("Ecran.txt"); });
+    backend_.At(2s, [this] { backend_.ClickControl(Form2->RadioGroup1, 5); });
+    backend_.At(3s, [this] { backend_.ClickControl(Form2->SpeedButton2); });
+    Run();
+
+    EXPECT_THAT(NoticeTexts(), ElementsAre(kMissingAtWrite));
+    EXPECT_EQ(FileBytes(), "5\r\n1\r\n");
+    EXPECT_EQ(Form1->ColumnCount, 64);
+    EXPECT_EQ(Form1->RowCount, 60);
+    EXPECT_TRUE(app_->Terminated());
+    EXPECT_EQ(exit_code_, 0);
+    // The rain window appears and goes at once: nothing was drawn on it in between.
+    EXPECT_EQ(backend_.Find(*Form1)->Shows, 1);
+    app_.reset();
+    EXPECT_EQ(backend_.Log.back(), "hide Form1");
+}
+
+struct InputCase {
+    const char* name;
+    std::function<void(HeadlessBackend&, TForm1&)> input;
+    bool ends;
+};
+
+class RainInput : public ProgramRun, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(RainInput, OnlyLeftClicksAndNonFocusKeysEndTheRun) {
+    WriteFile("1\r\n0\r\n");
+    backend_.At(1s, [this] { backend_.ClickControl(Form2->SpeedButton2); });
+    backend_.At(2s, [this] { GetParam().input(backend_, *Form1); });
+    bool runningAfterInput = false;
+    backend_.At(3s, [&] {
+        runningAfterInput = true;
+        backend_.Click(*Form1); // ends a run that is still going
+    });
+    Run();
+    EXPECT_EQ(runningAfterInput, !GetParam().ends);
+    EXPECT_EQ(exit_code_, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RainInput,
+    ::testing::Values(
+        InputCase{"Tab", [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB); }, false},
+        InputCase{"ShiftTab",
+                  [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB, ui::ssShift); }, false},
+        InputCase{"RightClick",
+                  [](HeadlessBackend& b, TForm1& f) { b.Click(f, 5, 5, ui::TMouseButton::mbRight); },
+                  false},
+        InputCase{"MiddleClick",
+                  [](HeadlessBackend& b, TForm1& f) {
+                      b.Click(f, 5, 5, ui::TMouseButton::mbMiddle);
+                  },
+                  false},
+        InputCase{"LeftClick", [](HeadlessBackend& b, TForm1& f) { b.Click(f, 300, 200); }, true},
+        InputCase{"CtrlTab",
+                  [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB, ui::ssCtrl); }, true},
+        InputCase{"AltTab", [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB, ui::ssAlt); },
+                  true},
+        InputCase{"Escape", [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_ESCAPE); }, true},
+        InputCase{"LetterA", [](HeadlessBackend& b, TForm1& f) { b.Key(f, 'A'); }, true},
+        InputCase{"ShiftOnly",
+                  [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_SHIFT, ui::ssShift); }, true},
+        InputCase{"SystemClose", [](HeadlessBackend& b, TForm1& f) { b.CloseRequest(f); }, true}),
+    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramRun, RainDrawsOnlyInsideTheChosenGrid) {
+    WriteFile("1\r\n0\r\n");
+    backend_.At(1s, [this] { backend_.ClickControl(Form2->RadioGroup1, 2); }); // 57 x 60
+    backend_.At(1100ms, [this] { backend_.ClickControl(Form2->SpeedButton2); });
+    backend_.At(20s, [this] {
+        const auto& screen = backend_.Find(*Form1)->Screen;
+        ASSERT_EQ(screen.Width(), 1280);
+        ASSERT_EQ(screen.Height(), 1024);
+        // Columns are 17 pixels wide and 20 apart: the strips between them stay black, and
+        // nothing is drawn right of column 56.
+        for (int x = 0; x < 1280; ++x) {
+            if (x % 20 >= 17 || x >= 57 * 20) {
+                ASSERT_EQ(LitPixels({x, 0, x + 1, 1024}), 0) << "x = " << x;
+            }
+        }
+        EXPECT_GT(LitPixels({0, 0, 57 * 20, 1024}), 10'000);
+    });
+    EndRunAt(20s + 1ms);
+    Run();
+    EXPECT_EQ(exit_code_, 0);
+}
+
+TEST_F(ProgramRun, HiddenCountdownReappliesTheStoredSpeed) {
+    WriteFile("1\r\n3\r\n");
+    // Speed 7 in the dialog, then the dialog is closed without its button: 7 is not stored.
+    backend_.At(1s, [this] { backend_.ReplaceText(Form2->EDVite, "7"); });
+    backend_.At(2s, [this] { backend_.CloseRequest(*Form2); });
+    std::int32_t beforeFirstHiddenTick = -1;
+    std::int32_t afterFirstHiddenTick = -1;
+    backend_.At(2s + 959ms, [&] { beforeFirstHiddenTick = Form1->SpinCount; });
+    backend_.At(2s + 961ms, [&] { afterFirstHiddenTick = Form1->SpinCount; });
+    EndRunAt(4s);
+    Run();
+
+    EXPECT_EQ(beforeFirstHiddenTick, 7 * 300'000);
+    EXPECT_EQ(afterFirstHiddenTick, 3 * 300'000);
+}
+
+struct CountdownEndCase {
+    const char* name;
+    int presetIndex; // -1: the dialog is closed by a close request, no grid chosen
+    std::int32_t columns, rows;
+};
+
+class HiddenCountdownEnd : public ProgramRun,
+                           public ::testing::WithParamInterface<CountdownEndCase> {};
+
+TEST_P(HiddenCountdownEnd, KeepsAChosenGridAndSetsOneOtherwise) {
+    const CountdownEndCase& c = GetParam();
+    WriteFile("-1\r\n0\r\n");
+    backend_.HandlerCost = 20ms; // every tick takes time, as on a real machine
+    backend_.At(1s, [&, this] {
+        if (c.presetIndex >= 0) {
+            backend_.ClickControl(Form2->RadioGroup1, c.presetIndex);
+            backend_.ClickControl(Form2->SpeedButton2);
+        } else {
+            backend_.CloseRequest(*Form2);
+        }
+    });
+    bool stillCounting = false;
+    backend_.At(7min, [&] { stillCounting = Form2->Timer1.Running(); });
+    EndRunAt(9min);
+    Run();
+
+    EXPECT_TRUE(stillCounting);
+    EXPECT_EQ(Form1->ColumnCount, c.columns);
+    EXPECT_EQ(Form1->RowCount, c.rows);
+    // After its 960th tick the hidden countdown has stopped for good, showing 0.
+    EXPECT_FALSE(Form2->Timer1.Running());
+    EXPECT_EQ(Form2->Edit1.Text(), "0");
+    EXPECT_EQ(exit_code_, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, HiddenCountdownEnd,
+                         ::testing::Values(CountdownEndCase{"Chosen1680x1050", 7, 96, 70},
+                                           CountdownEndCase{"NoneChosen", -1, 51, 45}),
+                         [](const ::testing::TestParamInfo<CountdownEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
