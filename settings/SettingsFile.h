@@ -26,7 +26,8 @@ public:
     virtual const ui::TFormatSettings& FormatSettings() const = 0;
 };
 
-// The file is "Ecran.txt" in the folder dir (the program passes the current directory).
+// Both functions work on the file "Ecran.txt" in the folder dir; the program passes the current
+// directory.
 
 // Loads the file from dir. When no file of that name is there (a folder does not count), shows
 // "Il vous manque le fichier Ecran.txt.", asks the application to end and loads nothing. A file
@@ -52,8 +53,9 @@ void LoadSettingsValues(SettingsTarget& target, std::istream& bytes);
 // there, first shows "Il manque le fichier Ecran.txt ou il est vide!.." and asks the
 // application to end, then creates the file all the same. When the file cannot be opened for
 // writing, or the write fails, shows "Impossible d'enregistrer les réglages dans le fichier
-// Ecran.txt." and the run goes on; the content that the file had before is kept (the new content is
-// written over it in place, and put back if the write fails).
+// Ecran.txt." and the run goes on. The content that the file had before is kept in that case:
+// the new content is written over it in place, the file is shortened only once the new
+// content is in, and a failed write puts the old bytes and length back.
 void WriteSettingsFile(SettingsTarget& target, std::int32_t index, const std::string& speedText,
                        const std::filesystem::path& dir = ".");
 
