@@ -105,12 +105,13 @@ void TCanvas::Draw(int x, int y, const TBitmap* graphic) {
 }
 
 void TCanvas::FillRect(const TRect& r, TPixel colour) {
+    // Before the clipping, as in Draw: a window's surface only gets its size there.
+    if (observer_ != nullptr) {
+        observer_->BeforeDraw();
+    }
     const TRect area = Intersect(r, {0, 0, target_.Width(), target_.Height()});
     if (area.IsEmpty()) {
         return;
-    }
-    if (observer_ != nullptr) {
-        observer_->BeforeDraw();
     }
     for (int row = area.Top; row < area.Bottom; ++row) {
         TPixel* line = target_.ScanLine(row);
