@@ -305,8 +305,9 @@ void HintBars(CentreLine& line) {
     float last = -100.0f;
     for (float y : bars) {
         float to = std::round(y);
-        if (to - last < 2.0f) {
-            to = last + 2.0f;
+        // Two bars need a dark row between them, or they merge into one at this size.
+        if (to - last < 4.0f) {
+            to = last + 4.0f;
         }
         anchors.emplace_back(y, to);
         last = to;
@@ -389,7 +390,12 @@ std::vector<Recipe> Catalogue() {
     kana(U'\u30F3');                              // 17 n
     latin(U'6');                                  // 18 leaning 6
     r.back().shear = 0.12f;
-    kana(U'\u30AD'); // 19 ki
+    drawn(); // 19 ki
+    r.back().draw = [](CentreLine& c) {
+        Line(c, 4.0f, 4.5f, 12.5f, 3.8f);
+        Line(c, 3.5f, 9.0f, 14.0f, 8.2f);
+        Line(c, 7.0f, 2.0f, 9.5f, 14.0f);
+    };
     latin(U'7');     // 20
     kana(U'\u30A2'); // 21 a
     kana(U'\u30E1'); // 22 me
@@ -406,12 +412,12 @@ std::vector<Recipe> Catalogue() {
     kana(U'\u30CE'); // 29 no
     drawn();         // 30 six-armed asterisk
     r.back().draw = [](CentreLine& c) {
-        Line(c, 8.5f, 2.5f, 8.5f, 14.0f, 1.1f);
-        Line(c, 4.5f, 8.0f, 12.5f, 8.0f, 1.1f);
-        Line(c, 5.0f, 2.5f, 6.3f, 5.0f, 1.1f);
-        Line(c, 12.0f, 2.5f, 10.7f, 5.0f, 1.1f);
-        Line(c, 8.0f, 9.0f, 4.5f, 13.5f, 1.1f);
-        Line(c, 9.0f, 9.0f, 12.5f, 13.5f, 1.1f);
+        Line(c, 8.5f, 2.0f, 8.5f, 14.0f);
+        Line(c, 3.5f, 8.0f, 13.5f, 8.0f);
+        Line(c, 3.6f, 2.0f, 4.4f, 3.8f);
+        Line(c, 13.4f, 2.0f, 12.6f, 3.8f);
+        Line(c, 7.5f, 9.5f, 3.5f, 13.8f);
+        Line(c, 9.5f, 9.5f, 13.5f, 13.8f);
     };
     kana(U'\u30BD');                               // 31 so
     kana(U'\u4EBA');                               // 32 person
@@ -419,13 +425,20 @@ std::vector<Recipe> Catalogue() {
     kana(U'\u30A8');                               // 34 e
     kana(U'\u30B7');                               // 35 shi
     latin(U'\u03C9', B(2.5f, 3.0f, 15.0f, 15.0f)); // 36 squat W (omega)
-    kana(U'\u30CD');                               // 37 ne
-    kana(U'\u5927');                               // 38 big
-    kana(U'\u30B1');                               // 39 ke
-    latin(U'K');                                   // 40
-    kana(U'\u30CF');                               // 41 ha
-    kana(U'\u30BB');                               // 42 se
-    drawn();                                       // 43 short i
+    drawn();                                       // 37 ne
+    r.back().draw = [](CentreLine& c) {
+        Line(c, 8.5f, 1.8f, 8.5f, 2.4f);
+        Line(c, 4.0f, 6.0f, 12.5f, 6.0f);
+        Line(c, 12.5f, 6.0f, 3.5f, 12.0f);
+        Line(c, 8.5f, 9.5f, 8.5f, 14.5f);
+        Line(c, 11.0f, 10.5f, 13.5f, 13.0f);
+    };
+    kana(U'\u5927'); // 38 big
+    kana(U'\u30B1'); // 39 ke
+    latin(U'K');     // 40
+    kana(U'\u30CF'); // 41 ha
+    kana(U'\u30BB'); // 42 se
+    drawn();         // 43 short i
     r.back().draw = [](CentreLine& c) {
         Line(c, 11.5f, 2.5f, 11.5f, 14.0f);
         Line(c, 11.0f, 4.0f, 4.0f, 8.5f);
@@ -440,15 +453,26 @@ std::vector<Recipe> Catalogue() {
         Arc(c, 8.5f, 7.5f, 4.0f, 5.0f, 270.0f, 360.0f, 0.8f);
         Line(c, 12.5f, 7.5f, 12.5f, 14.0f, 0.8f);
     };
-    latin(U'X');                                  // 48
-    kana(U'\u30B3');                              // 49 ko
-    kana(U'\u30A1');                              // 50 second a
-    kana(U'\u30E4');                              // 51 ya
-    kana(U'\u30E8');                              // 52 yo
-    kana(U'\u30A6');                              // 53 u
-    add(Source::Serif, U'I', full);               // 54 serifed I
-    latin(U'L');                                  // 55
-    kana(U'\u6728');                              // 56 tree
+    latin(U'X');     // 48
+    kana(U'\u30B3'); // 49 ko
+    kana(U'\u30A1'); // 50 second a
+    drawn();         // 51 ya
+    r.back().draw = [](CentreLine& c) {
+        Line(c, 3.5f, 7.5f, 13.5f, 5.5f);
+        Line(c, 13.5f, 5.5f, 11.0f, 9.0f);
+        Line(c, 6.0f, 2.0f, 9.0f, 14.5f);
+    };
+    kana(U'\u30E8');                // 52 yo
+    kana(U'\u30A6');                // 53 u
+    add(Source::Serif, U'I', full); // 54 serifed I
+    latin(U'L');                    // 55
+    drawn();                        // 56 tree
+    r.back().draw = [](CentreLine& c) {
+        Line(c, 3.5f, 5.0f, 13.5f, 5.0f);
+        Line(c, 8.5f, 2.0f, 8.5f, 14.5f, 1.1f);
+        Line(c, 7.5f, 6.5f, 4.0f, 13.5f, 1.1f);
+        Line(c, 9.5f, 6.5f, 13.0f, 13.5f, 1.1f);
+    };
     kana(U'\u30AA', B(3.5f, 1.5f, 14.0f, 15.0f)); // 57 second o, its bar longer
     r.back().draw = [](CentreLine& c) {
         const float y = LongestBarY(c);
