@@ -178,6 +178,41 @@ TEST(CanvasTest, FillRectIsClipped) {
     EXPECT_EQ(observer.changes.size(), 1u);
 }
 
+// A window's surface gets its size only when the window gets its system handle, in
+// BeforeDraw: clipping must use the size the target has after that call.
+struct SizingObserver : RecordingObserver {
+    TBitmap* target = nullptr;
+    void BeforeDraw() override {
+        RecordingObserver::BeforeDraw();
+        if (target->Empty()) {
+            target->SetSize(4, 3);
+        }
+    }
+};
+
+TEST(CanvasTest, FirstDrawOntoAnUnsizedTargetClipsAfterBeforeDraw) {
+    TBitmap source(2, 2);
+    FillSource(source);
+    const std::function<void(TCanvas&)> draws[] = {
+        [&](TCanvas& c) { c.Draw(1, 1, &source); },
+        [](TCanvas& c) {
+            c.FillRect({1, 1, 3, 3}, Rgb(7, 7, 7));
+        },
+    };
+    for (const auto& draw : draws) {
+        TBitmap target;
+        SizingObserver observer;
+        observer.target = &target;
+        TCanvas canvas(target, &observer);
+        draw(canvas);
+        ASSERT_EQ(target.Width(), 4);
+        EXPECT_NE(target.Pixel(2, 2), ui::clBlack);
+        EXPECT_EQ(target.Pixel(0, 0), ui::clBlack);
+        ASSERT_EQ(observer.changes.size(), 1u);
+        EXPECT_EQ(observer.changes[0], (TRect{1, 1, 3, 3}));
+    }
+}
+
 TEST(CanvasTest, BitmapCanvasDrawsIntoItsBitmap) {
     TBitmap target(3, 3, kSentinel);
     TBitmap source(1, 1, Rgb(9, 9, 9));
