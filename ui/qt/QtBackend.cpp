@@ -35,6 +35,10 @@ namespace ui::qt {
 
 namespace {
 
+// The designed font is much narrower than the free sans fonts at the same height; the
+// texts keep the widths that the dialog's places were made for by a horizontal squeeze.
+constexpr int kFontStretch = 75;
+
 QColor ColorOf(TPixel p) {
     return QColor(RedOf(p), GreenOf(p), BlueOf(p));
 }
@@ -60,7 +64,7 @@ QPixmap GlyphPixmap(const TBitmap& glyph) {
 }
 
 // Lays the buttons of a radio group out in `columns` columns of equal width, filled column by
-// column, in equal rows below the caption.
+// column, in equal rows inside the frame.
 void LayoutRadios(QGroupBox& box, const std::vector<QRadioButton*>& radios, int columns) {
     const int count = static_cast<int>(radios.size());
     if (count == 0) {
@@ -68,8 +72,10 @@ void LayoutRadios(QGroupBox& box, const std::vector<QRadioButton*>& radios, int 
     }
     columns = std::clamp(columns, 1, count);
     const int rows = (count + columns - 1) / columns;
-    const int top = QFontMetrics(box.font()).height();
-    const int rowHeight = std::max(1, (box.height() - top - 4) / rows);
+    // Inside the frame, below the caption (the style knows where they are).
+    const QRect inside = box.contentsRect();
+    const int top = inside.top();
+    const int rowHeight = std::max(1, inside.height() / rows);
     const int columnWidth = std::max(1, (box.width() - 16) / columns);
     for (int i = 0; i < count; ++i) {
         const int column = i / rows;
@@ -121,6 +127,59 @@ protected:
 
 private:
     QPixmap glyph_;
+};
+
+// The lines of a word-wrapped text: broken at spaces only (the space at a break is dropped),
+// a word wider than the line stands alone on its line.
+QStringList WrappedLines(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        qsizetype at = 0;
+        while (at <= paragraph.size()) {
+            qsizetype end = paragraph.indexOf(QLatin1Char(' '), at);
+            if (end < 0) {
+                end = paragraph.size();
+            }
+            const QString word = paragraph.mid(at, end - at);
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+                lines.append(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+            at = end + 1;
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+// A static text. A word-wrapped one is laid out in lines one pixel taller than the font's
+// character height, as the dialog was designed, rather than at the substitute font's own
+// (larger) line spacing.
+class LabelWidget final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!wordWrap()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics metrics(font());
+        const int step = std::max(1, font().pixelSize() + 1);
+        int top = 0;
+        for (const QString& line : WrappedLines(text(), metrics, width())) {
+            p.drawText(0, top + metrics.ascent(), line);
+            top += step;
+        }
+    }
 };
 
 // Reports the key presses of a control's widget before the widget handles them.
@@ -480,6 +539,7 @@ void QtWindow::BuildControls() {
         QFont font(Utf8(backend_.FontFamily()));
         font.setPixelSize(std::max(1, control->Font.Height));
         font.setBold(control->Font.Bold);
+        font.setStretch(kFontStretch);
         QPalette palette = parent->palette();
         palette.setColor(QPalette::WindowText, ColorOf(control->Font.Color));
         palette.setColor(QPalette::ButtonText, ColorOf(control->Font.Color));
@@ -488,7 +548,7 @@ void QtWindow::BuildControls() {
         switch (control->ControlKind()) {
         case TControl::Kind::Label: {
             auto& label = static_cast<TLabel&>(*control);
-            auto* widget = new QLabel(parent);
+            auto* widget = new LabelWidget(parent);
             widget->setTextFormat(Qt::PlainText);
             widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             widget->setWordWrap(label.WordWrap);
