@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# A whole run driven as a user would: the dialog has the keyboard as it appears, the speed
+# typed into it and the resolution picked are written to the file by the close button, the
+# rain covers the screen, Tab and right or middle clicks leave it running and a key press ends the
+# program with exit code 0.
+# Usage: close_button.sh path/to/pluie
+source "$(dirname "$0")/lib.sh"
+
+start_xvfb
+settings_file '1\r\n0\r\n'
+start_pluie
+dialog=$(find_window '^Réglages$') || { fail "no settings dialog"; finish; }
+sleep 0.5
+
+# The speed box has the keyboard from the start: replace its text by 5.
+xdotool key ctrl+a
+xdotool type --delay 50 5
+# The third item of the left column, "1152X864".
+click_in "$dialog" 60 197
+sleep 0.3
+screenshot "$WORK/chosen.png"
+# The close button.
+click_in "$dialog" 136 248
+wait_gone '^Réglages$' || fail "the dialog is still shown"
+sleep 0.3
+expect_eq "settings file after the close button" "$(settings_bytes)" "32 0d 0a 35 0d 0a"
+
+rain=$(find_window '^Form1$') || { fail "no rain window"; finish; }
+expect_eq "rain window covers the screen" "$(window_geometry "$rain")" "1280x1024+0+0"
+sleep 1
+screenshot "$WORK/rain.png"
+# 1152X864 is 57 columns and 60 rows: the bottom rows lie below the screen.
+expect_eq "nothing right of the last column" "$(count_lit "$WORK/rain.png" 143x1024+1137+0)" 0
+
+# (Shift+Tab cannot be checked here: the press of Shift itself is a key press, which ends the
+# run as it does on the original system.)
+xdotool key Tab
+xdotool mousemove 600 500 click 3 click 2
+sleep 1
+if running; then pass "Tab, a right and a middle click leave the rain running"; else fail "the program ended on Tab or a right or middle click"; fi
+xdotool key x
+wait_exit 10
+expect_eq "exit code after a key press" "$PLUIE_EXIT" 0
+expect_eq "settings file unchanged at exit" "$(settings_bytes)" "32 0d 0a 35 0d 0a"
+
+if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then
+    cp "$WORK/rain.png" "$PLUIE_SCREENSHOT_DIR/rain.png"
+fi
+finish

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# A run without the settings file: the notice twice, each waiting for OK, the program ending
+# by itself after the second one with exit code 0, and no settings file created.
+# Usage: missing_file.sh path/to/pluie
+source "$(dirname "$0")/lib.sh"
+
+start_xvfb
+start_pluie
+previous=none
+for n in 1 2; do
+    notice=$(find_other_window '^Pluie$' "$previous") || { fail "notice $n not shown"; finish; }
+    sleep 1
+    if running && xdotool search --onlyvisible --name '^Pluie$' >/dev/null; then
+        pass "notice $n waits for OK"
+    else
+        fail "notice $n did not wait"
+    fi
+    screenshot "$WORK/notice$n.png"
+    geometry=$(window_geometry "$notice")
+    # The notice shows dark text on its face.
+    expect_ge "text of notice $n" "$(count_colour "$WORK/notice$n.png" "$geometry" black 40)" 50
+    xdotool key Return
+    wait_window_gone "$notice" || fail "notice $n stayed after Return"
+    previous=$notice
+done
+wait_exit 10
+expect_eq "exit code" "$PLUIE_EXIT" 0
+expect_eq "settings file" "$(settings_bytes)" none
+finish
