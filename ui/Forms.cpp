@@ -372,7 +372,13 @@ void TApplication::FlushAll() {
 }
 
 bool TApplication::ProcessMessage(bool takeQuit) {
-    backend_.Poll(*this);
+    // The backend is asked for input only when nothing posted waits, so that each event
+    // reaches the queue after the one before it has been dispatched (a typed character is
+    // then added to the box's text as the character before it left it).
+    const auto takeable = [takeQuit](const Message& m) { return takeQuit || !m.quit; };
+    if (std::none_of(queue_.begin(), queue_.end(), takeable)) {
+        backend_.Poll(*this);
+    }
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
         if (it->quit) {
             if (!takeQuit) {

@@ -3,9 +3,9 @@
 // the error box and the end of a run.
 //
 // Map of the loops. Every loop is a repetition of HandleMessage (or, for a notice, of the same
-// step without taking the quit request). One step takes, in this order: input that the
-// backend reports, then posted messages (input and the quit request, first come first
-// served), then the tick of the timer that is due first. With nothing to do it pushes
+// step without taking the quit request). One step takes, in this order: posted messages
+// (input and the quit request, first come first served), input that the backend reports when
+// nothing posted waits, then the tick of the timer that is due first. With nothing to do it pushes
 // pending pixels and asks the backend to wait until the next timer is due or input arrives.
 // Handlers always run to their end; an error leaving one goes to HandleException.
 
