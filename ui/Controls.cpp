@@ -55,16 +55,43 @@ std::string FirstChars(const std::string& s, std::size_t count) {
     return s;
 }
 
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 } // namespace
 
 void TEdit::UserText(const std::string& text) {
-    // The box takes no more typed characters than MaxLength.
-    if (MaxLength > 0 && CharCount(text) > static_cast<std::size_t>(MaxLength)) {
-        SetText(FirstChars(text, static_cast<std::size_t>(MaxLength)));
-        Changed(); // the native box may hold more than the library kept
+    // The box takes no more typed characters than MaxLength. What the user added is the part
+    // of the new text between what it shares with the old one at either end; of it, only as
+    // many characters are kept as the rest leaves room for. So a text that the program set
+    // longer than the limit can be shortened but not lengthened.
+    const auto limit = static_cast<std::size_t>(MaxLength);
+    if (MaxLength <= 0 || CharCount(text) <= limit) {
+        SetText(text);
         return;
     }
-    SetText(text);
+    std::size_t head = 0;
+    while (head < text_.size() && head < text.size() && text_[head] == text[head]) {
+        ++head;
+    }
+    while (head > 0 && IsContinuation(text[head])) {
+        --head;
+    }
+    std::size_t tail = 0;
+    while (tail < text_.size() - head && tail < text.size() - head &&
+           text_[text_.size() - 1 - tail] == text[text.size() - 1 - tail]) {
+        ++tail;
+    }
+    while (tail > 0 && IsContinuation(text[text.size() - tail])) {
+        --tail;
+    }
+    const std::string before = text.substr(0, head);
+    const std::string after = text.substr(text.size() - tail);
+    const std::size_t kept = CharCount(before) + CharCount(after);
+    const std::string added = text.substr(head, text.size() - head - tail);
+    SetText(before + FirstChars(added, kept < limit ? limit - kept : 0) + after);
+    Changed(); // the native box may hold more than the library kept
 }
 
 void TEdit::UserKey(std::uint16_t key, TShiftState /*shift*/) {
