@@ -1,0 +1,222 @@
+// Windows on screen: what of a form's drawing reaches the backend's screen and when, the
+// native window that the first draw creates, and which input reaches which handler.
+
+#include "UiTestSupport.h"
+
+#include <gmock/gmock.h>
+
+namespace uitest {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+constexpr ui::TPixel kRed = ui::Rgb(0xFF, 0, 0);
+constexpr ui::TPixel kGreen = ui::Rgb(0, 0xFF, 0);
+
+// Every screen pixel: `inside` within the rectangle, the window's black elsewhere.
+void ExpectScreen(const HeadlessBackend::Window& w, const ui::TRect& area, ui::TPixel inside) {
+    ASSERT_EQ(w.Screen.Width(), 8);
+    ASSERT_EQ(w.Screen.Height(), 6);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool in = x >= area.Left && x < area.Right && y >= area.Top && y < area.Bottom;
+            ASSERT_EQ(w.Screen.Pixel(x, y), in ? inside : ui::clBlack) << x << "," << y;
+        }
+    }
+}
+
+using WindowTest = UiTest;
+
+struct FirstDrawCase {
+    const char* Name;
+    friend void PrintTo(const FirstDrawCase& c, std::ostream* os) { *os << c.Name; }
+    std::function<void(ui::TCanvas&)> Draw;
+};
+
+class FirstDraw : public UiTest, public ::testing::WithParamInterface<FirstDrawCase> {};
+
+TEST_P(FirstDraw, GivesAHiddenFormItsNativeWindowWithoutShowingIt) {
+    TickForm* form = app.NewForm<TickForm>();
+    form->Timer1.SetEnabled(false);
+    ASSERT_FALSE(form->HandleAllocated());
+    GetParam().Draw(form->Canvas());
+    EXPECT_TRUE(form->HandleAllocated());
+    const HeadlessBackend::Window* w = backend.Find(*form);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->Visible);
+    EXPECT_EQ(w->Shows, 0);
+    EXPECT_EQ(w->PixelPushes, 0);
+    EXPECT_FALSE(form->Visible());
+    // What was drawn is in the form's surface, at its client size.
+    ASSERT_EQ(form->Surface().Width(), 8);
+    EXPECT_EQ(form->Surface().Pixel(1, 1), kRed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FirstDraw,
+                         ::testing::Values(FirstDrawCase{"Draw",
+                                                         [](ui::TCanvas& canvas) {
+                                                             ui::TBitmap cell(3, 2, kRed);
+                                                             canvas.Draw(0, 0, &cell);
+                                                         }},
+                                           FirstDrawCase{"FillRect",
+                                                         [](ui::TCanvas& canvas) {
+                                                             canvas.FillRect({0, 0, 3, 2}, kRed);
+                                                         }}),
+                         [](const ::testing::TestParamInfo<FirstDrawCase>& param) {
+                             return std::string(param.param.Name);
+                         });
+
+TEST_F(WindowTest, OnlyAShownWindowsDrawingReachesTheScreen) {
+    TickForm* form = nullptr;
+    app.CreateForm(form);
+    form->Timer1.SetEnabled(false);
+    const ui::TBitmap red(3, 2, kRed);
+    const ui::TBitmap green(2, 2, kGreen);
+
+    // Drawn while hidden: never seen, not even once the window is shown.
+    form->Canvas().Draw(0, 0, &red);
+    RunUntil(Ms(5));
+    EXPECT_EQ(backend.Find(*form)->PixelPushes, 0);
+    form->Show();
+    RunUntil(Ms(10));
+    ExpectScreen(*backend.Find(*form), {}, kRed);
+
+    // Drawn by a tick of a shown window: on screen when the handler has ended.
+    form->EachTick = [&] { form->Canvas().Draw(5, 3, &green); };
+    form->Timer1.SetEnabled(true);
+    form->Timer1.SetInterval(5);
+    app.HandleMessage(); // waits for the tick
+    app.HandleMessage(); // the tick
+    ExpectScreen(*backend.Find(*form), {5, 3, 7, 5}, kGreen);
+
+    // Hidden again: drawing goes nowhere, and the window shows its background when it returns.
+    form->Timer1.SetEnabled(false);
+    form->Hide();
+    form->Canvas().Draw(0, 0, &red);
+    RunUntil(Ms(30));
+    form->Show();
+    ExpectScreen(*backend.Find(*form), {}, kRed);
+
+    // Drawn outside any handler: pushed before the loop next waits.
+    form->Canvas().Draw(1, 1, &red);
+    RunUntil(Ms(40));
+    ExpectScreen(*backend.Find(*form), {1, 1, 4, 3}, kRed);
+}
+
+// ---- Which input reaches the handlers ------------------------------------------------------
+
+struct KeyCase {
+    const char* Name;
+    friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.Name; }
+    bool Key; // else a click
+    std::uint16_t Code;
+    ui::TShiftState Shift;
+    ui::TMouseButton Button;
+    bool Reaches;
+};
+
+class InputFilter : public UiTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(InputFilter, FocusKeysAndOtherButtonsDoNotReachTheWindow) {
+    const KeyCase& c = GetParam();
+    TickForm* form = nullptr;
+    app.CreateForm(form);
+    form->Show();
+    backend.At(Ms(5), [&] {
+        if (c.Key) {
+            backend.Key(*form, c.Code, c.Shift);
+        } else {
+            backend.Click(*form, 3, 3, c.Button);
+        }
+    });
+    RunUntil(Ms(10));
+    if (c.Key) {
+        EXPECT_EQ(form->Clicks, 0);
+        if (c.Reaches) {
+            EXPECT_THAT(form->Keys, ElementsAreArray({TickForm::KeyPress{c.Code, c.Shift}}));
+        } else {
+            EXPECT_THAT(form->Keys, IsEmpty());
+        }
+    } else {
+        EXPECT_THAT(form->Keys, IsEmpty());
+        EXPECT_EQ(form->Clicks, c.Reaches ? 1 : 0);
+    }
+}
+
+using ui::ssAlt;
+using ui::ssCtrl;
+using ui::ssShift;
+using ui::TMouseButton;
+constexpr TMouseButton kLeft = TMouseButton::mbLeft;
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, InputFilter,
+    ::testing::Values(KeyCase{"Tab", true, ui::VK_TAB, 0, kLeft, false},
+                      KeyCase{"ShiftTab", true, ui::VK_TAB, ssShift, kLeft, false},
+                      KeyCase{"CtrlTab", true, ui::VK_TAB, ssCtrl, kLeft, true},
+                      KeyCase{"AltTab", true, ui::VK_TAB, ssAlt, kLeft, true},
+                      KeyCase{"CtrlShiftTab", true, ui::VK_TAB, ssCtrl | ssShift, kLeft, true},
+                      KeyCase{"Letter", true, 'A', 0, kLeft, true},
+                      KeyCase{"ShiftLetter", true, 'A', ssShift, kLeft, true},
+                      KeyCase{"Escape", true, ui::VK_ESCAPE, 0, kLeft, true},
+                      KeyCase{"Return", true, ui::VK_RETURN, 0, kLeft, true},
+                      KeyCase{"ShiftAlone", true, ui::VK_SHIFT, ssShift, kLeft, true},
+                      KeyCase{"Space", true, ui::VK_SPACE, 0, kLeft, true},
+                      KeyCase{"LeftClick", false, 0, 0, kLeft, true},
+                      KeyCase{"RightClick", false, 0, 0, TMouseButton::mbRight, false},
+                      KeyCase{"MiddleClick", false, 0, 0, TMouseButton::mbMiddle, false}),
+    [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.Name); });
+
+TEST_F(WindowTest, HiddenAndDisabledWindowsGetNoInput) {
+    TickForm* main = nullptr;
+    TickForm* hidden = nullptr;
+    app.CreateForm(main);
+    app.CreateForm(hidden);
+    main->Show();
+    TickForm* dialog = app.NewForm<TickForm>();
+
+    backend.At(Ms(10), [&] {
+        backend.Click(*hidden);
+        backend.Key(*hidden, 'A');
+        backend.CloseRequest(*hidden);
+    });
+    RunUntil(Ms(15));
+    EXPECT_EQ(hidden->Clicks, 0);
+    EXPECT_THAT(hidden->Keys, IsEmpty());
+
+    // While the dialog is modal, the main window is disabled: even a close request is dropped.
+    backend.At(Ms(20), [&] {
+        backend.Click(*main);
+        backend.Key(*main, 'A');
+        backend.CloseRequest(*main);
+        backend.Click(*dialog);
+    });
+    backend.At(Ms(30), [&] {
+        backend.Key(*dialog, 'B');
+        backend.CloseRequest(*dialog);
+    });
+    EXPECT_EQ(dialog->ShowModal(), ui::mrCancel);
+    EXPECT_EQ(NowMs(), 30);
+    EXPECT_EQ(main->Clicks, 0);
+    EXPECT_THAT(main->Keys, IsEmpty());
+    EXPECT_EQ(dialog->Clicks, 1);
+    EXPECT_THAT(dialog->Keys, ElementsAreArray({TickForm::KeyPress{'B', 0}}));
+    RunUntil(Ms(40));
+    EXPECT_FALSE(app.Terminated());
+
+    // While a notice is open no window takes input; afterwards the main window does again.
+    backend.NoticeAnswerDelay = 50ms;
+    backend.At(Ms(50), [&] { backend.Click(*main); });
+    backend.At(Ms(60), [&] { backend.Key(*main, 'C'); });
+    ui::ShowMessage("Attention");
+    EXPECT_EQ(NowMs(), 90);
+    EXPECT_EQ(main->Clicks, 0);
+    EXPECT_THAT(main->Keys, IsEmpty());
+    backend.Click(*main);
+    RunUntil(Ms(100));
+    EXPECT_EQ(main->Clicks, 1);
+}
+
+} // namespace
+} // namespace uitest
