@@ -127,7 +127,9 @@ TEST_F(ProgramRun, CloseButtonAppliesThePresetAndStoresBothChoices) {
     backend_.At(2s, [this] { backend_.ClickControl(Form2->RadioGroup1, 2); });
     backend_.At(3s, [this] { backend_.ReplaceText(Form2->EDVite, "5"); });
     backend_.At(4s, [this] { backend_.ClickControl(Form2->SpeedButton2); });
-    EndRunAt(8s);
+    // The hidden instance's first tick (about 960 ms later) sets the stored speed again.
+    backend_.HandlerCost = 50ms;
+    EndRunAt(5200ms);
     Run();
 
     EXPECT_EQ(exit_code_, 0);
@@ -142,9 +144,8 @@ TEST_F(ProgramRun, DialogClosesItselfWhenNobodyAnswers) {
     WriteFile("3\r\n0\r\n");
     bool visibleJustBefore = false;
     bool visibleJustAfter = true;
-    backend_.At(kCountdownEnd - 1ms, [&] {
-        visibleJustBefore = Form2 != nullptr && Form2->Visible();
-    });
+    backend_.At(kCountdownEnd - 1ms,
+                [&] { visibleJustBefore = Form2 != nullptr && Form2->Visible(); });
     backend_.At(kCountdownEnd + 1ms, [&] {
         // By now the modal dialog is gone and the hidden instance holds Form2.
         visibleJustAfter = Form2 != nullptr && Form2->Visible();
@@ -166,6 +167,8 @@ TEST_F(ProgramRun, DialogClosesItselfWhenNobodyAnswers) {
 
 TEST_F(ProgramRun, CloseRequestToTheDialogSetsNoGridAndWritesNothing) {
     WriteFile("7\r\n2\r\n");
+    backend_.HandlerCost =
+        10ms; // the busy-waits of speed 2 take real time, let them take virtual time too
     backend_.At(1s, [this] { backend_.CloseRequest(*Form2); });
     backend_.At(3s, [this] {
         EXPECT_TRUE(backend_.Find(*Form1)->Visible);
@@ -205,21 +208,23 @@ TEST_F(ProgramRun, RainTicksUnderTheDialogIntoTheHiddenWindow) {
 }
 
 TEST_F(ProgramRun, LettersInTheSpeedBoxKeepTheSpeedAndAreStoredAsTyped) {
-    WriteFile("1\r\n4\r\n");
+    WriteFile("-1\r\n4\r\n");
+    backend_.HandlerCost = 10ms;
     std::int32_t spinAfterTyping = -1;
-    backend_.At(1s, [this] { backend_.ReplaceText(Form2->EDVite, "ab"); });
-    backend_.At(2s, [&] {
+    backend_.At(100ms, [this] { backend_.ReplaceText(Form2->EDVite, "ab"); });
+    backend_.At(200ms, [&] {
         spinAfterTyping = Form1->SpinCount;
         backend_.ClickControl(Form2->SpeedButton2);
     });
     std::int32_t spinAfterHiddenTick = -1;
-    // The hidden instance's first tick comes 960 ms after it was created (right after 2 s).
-    backend_.At(2s + 961ms, [&] { spinAfterHiddenTick = Form1->SpinCount; });
-    EndRunAt(4s);
+    // The hidden instance's first tick comes 960 ms after it was created (right after 200 ms).
+    // That tick comes while the hidden instance's error box is still up (until 1.7 s).
+    backend_.At(1300ms, [&] { spinAfterHiddenTick = Form1->SpinCount; });
+    EndRunAt(2s);
     Run();
 
     EXPECT_EQ(spinAfterTyping, 4 * 300'000);
-    EXPECT_EQ(FileBytes(), "1\r\nab\r\n");
+    EXPECT_EQ(FileBytes(), "-1\r\nab\r\n");
     // The hidden instance cannot read the stored letters: the error box, then speed 0.
     ASSERT_EQ(backend_.Notices.size(), 1u);
     EXPECT_EQ(backend_.Notices[0].Text, kTypeError);
@@ -248,6 +253,7 @@ TEST_F(ProgramRun, AValueThatDoesNotConvertIsReportedByBothInstances) {
 
 TEST_F(ProgramRun, FileRemovedWhileTheDialogIsOpenIsWrittenAgainAndTheRunEnds) {
     WriteFile("0\r\n1\r\n");
+    backend_.HandlerCost = 10ms;
     backend_.At(1s, [] { fs::remove("Ecran.txt"); });
     backend_.At(2s, [this] { backend_.ClickControl(Form2->RadioGroup1, 5); });
     backend_.At(3s, [this] { backend_.ClickControl(Form2->SpeedButton2); });
@@ -293,14 +299,14 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"Tab", [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB); }, false},
         InputCase{"ShiftTab",
                   [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB, ui::ssShift); }, false},
-        InputCase{"RightClick",
-                  [](HeadlessBackend& b, TForm1& f) { b.Click(f, 5, 5, ui::TMouseButton::mbRight); },
-                  false},
-        InputCase{"MiddleClick",
-                  [](HeadlessBackend& b, TForm1& f) {
-                      b.Click(f, 5, 5, ui::TMouseButton::mbMiddle);
-                  },
-                  false},
+        InputCase{
+            "RightClick",
+            [](HeadlessBackend& b, TForm1& f) { b.Click(f, 5, 5, ui::TMouseButton::mbRight); },
+            false},
+        InputCase{
+            "MiddleClick",
+            [](HeadlessBackend& b, TForm1& f) { b.Click(f, 5, 5, ui::TMouseButton::mbMiddle); },
+            false},
         InputCase{"LeftClick", [](HeadlessBackend& b, TForm1& f) { b.Click(f, 300, 200); }, true},
         InputCase{"CtrlTab",
                   [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB, ui::ssCtrl); }, true},
@@ -311,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"ShiftOnly",
                   [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_SHIFT, ui::ssShift); }, true},
         InputCase{"SystemClose", [](HeadlessBackend& b, TForm1& f) { b.CloseRequest(f); }, true}),
-    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<InputCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ProgramRun, RainDrawsOnlyInsideTheChosenGrid) {
     WriteFile("1\r\n0\r\n");
@@ -336,15 +342,17 @@ TEST_F(ProgramRun, RainDrawsOnlyInsideTheChosenGrid) {
 }
 
 TEST_F(ProgramRun, HiddenCountdownReappliesTheStoredSpeed) {
-    WriteFile("1\r\n3\r\n");
+    WriteFile("-1\r\n3\r\n");
+    backend_.HandlerCost = 10ms;
     // Speed 7 in the dialog, then the dialog is closed without its button: 7 is not stored.
-    backend_.At(1s, [this] { backend_.ReplaceText(Form2->EDVite, "7"); });
-    backend_.At(2s, [this] { backend_.CloseRequest(*Form2); });
+    backend_.At(100ms, [this] { backend_.ReplaceText(Form2->EDVite, "7"); });
+    backend_.At(200ms, [this] { backend_.CloseRequest(*Form2); });
     std::int32_t beforeFirstHiddenTick = -1;
     std::int32_t afterFirstHiddenTick = -1;
-    backend_.At(2s + 959ms, [&] { beforeFirstHiddenTick = Form1->SpinCount; });
-    backend_.At(2s + 961ms, [&] { afterFirstHiddenTick = Form1->SpinCount; });
-    EndRunAt(4s);
+    // The hidden instance is created right after 200 ms; its first tick comes 960 ms later.
+    backend_.At(1100ms, [&] { beforeFirstHiddenTick = Form1->SpinCount; });
+    backend_.At(1300ms, [&] { afterFirstHiddenTick = Form1->SpinCount; });
+    EndRunAt(1400ms);
     Run();
 
     EXPECT_EQ(beforeFirstHiddenTick, 7 * 300'000);
@@ -389,8 +397,27 @@ TEST_P(HiddenCountdownEnd, KeepsAChosenGridAndSetsOneOtherwise) {
 INSTANTIATE_TEST_SUITE_P(Grids, HiddenCountdownEnd,
                          ::testing::Values(CountdownEndCase{"Chosen1680x1050", 7, 96, 70},
                                            CountdownEndCase{"NoneChosen", -1, 51, 45}),
-                         [](const ::testing::TestParamInfo<CountdownEndCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<CountdownEndCase>& p) {
+                             return std::string(p.param.name);
                          });
+
+} // namespace
+
+namespace {
+
+TEST_F(ProgramRun, TimerThatCannotBeArmedIsReportedAndTheExitCodeStaysZero) {
+    WriteFile("1\r\n0\r\n");
+    backend_.RefuseTimers = true;
+    Run();
+
+    ASSERT_EQ(backend_.Notices.size(), 1u);
+    EXPECT_EQ(backend_.Notices[0].Text, "Pas assez de timers disponibles.");
+    EXPECT_EQ(backend_.Notices[0].Icon, ui::MessageIcon::Stop);
+    EXPECT_EQ(backend_.Notices[0].Caption, "Pluie");
+    // The rain window's construction failed: its reference is cleared and no window is left.
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(app_->FormCount(), 0u);
+    EXPECT_EQ(exit_code_, 0);
+}
 
 } // namespace

@@ -48,7 +48,7 @@ public:
     bool AutoAnswer = true;
     Duration NoticeAnswerDelay = std::chrono::milliseconds(1500);
     // A run that goes past this virtual time is stopped with an error (a test that hangs).
-    Instant Limit = std::chrono::hours(3);
+    Instant Limit = std::chrono::minutes(20);
 
     // ---- Script: the action runs once virtual time reaches `when`, between two handlers.
     void At(Instant when, std::function<void()> action);
