@@ -275,6 +275,7 @@ struct InputCase {
     const char* name;
     std::function<void(HeadlessBackend&, TForm1&)> input;
     bool ends;
+    friend void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RainInput : public ProgramRun, public ::testing::WithParamInterface<InputCase> {};
@@ -363,6 +364,7 @@ struct CountdownEndCase {
     const char* name;
     int presetIndex; // -1: the dialog is closed by a close request, no grid chosen
     std::int32_t columns, rows;
+    friend void PrintTo(const CountdownEndCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HiddenCountdownEnd : public ProgramRun,
