@@ -61,6 +61,9 @@ std::uint64_t BmpStride(std::uint64_t width, unsigned bitsPerPixel) {
 constexpr std::int64_t kMaxBmpSide = 16384;
 constexpr std::int64_t kMaxBmpPixels = 1 << 26;
 
+// Width of the artwork's cells, which Draw copies with a fixed-size row copy.
+constexpr int kCellWidth = 17;
+
 } // namespace
 
 TRect Intersect(const TRect& a, const TRect& b) {
@@ -93,11 +96,20 @@ void TCanvas::Draw(int x, int y, const TBitmap* graphic) {
         return;
     }
     const int sourceLeft = area.Left - x;
-    const auto rowBytes = static_cast<std::size_t>(area.Width()) * sizeof(TPixel);
-    for (int row = area.Top; row < area.Bottom; ++row) {
-        const TPixel* from = graphic->ScanLine(row - y) + sourceLeft;
-        // memmove: a bitmap may be drawn onto its own canvas.
-        std::memmove(target_.ScanLine(row) + area.Left, from, rowBytes);
+    if (graphic != &target_ && area.Width() == kCellWidth) {
+        // The rain draws thousands of whole 17-pixel cells a second; a copy of a fixed size
+        // is done inline instead of through a library call per row.
+        for (int row = area.Top; row < area.Bottom; ++row) {
+            std::memcpy(target_.ScanLine(row) + area.Left, graphic->ScanLine(row - y) + sourceLeft,
+                        kCellWidth * sizeof(TPixel));
+        }
+    } else {
+        const auto rowBytes = static_cast<std::size_t>(area.Width()) * sizeof(TPixel);
+        for (int row = area.Top; row < area.Bottom; ++row) {
+            const TPixel* from = graphic->ScanLine(row - y) + sourceLeft;
+            // memmove: a bitmap may be drawn onto its own canvas.
+            std::memmove(target_.ScanLine(row) + area.Left, from, rowBytes);
+        }
     }
     if (observer_ != nullptr) {
         observer_->Changed(area);
