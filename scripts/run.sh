@@ -37,19 +37,29 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 9>"$scratch/display"
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 9>&-
-for _ in $(seq 100); do
-    if [ -s "$scratch/display" ]; then break; fi
-    sleep 0.05
+# A display number at random from a high range, taken only when the server's lock file names
+# our own server (another server may start or end on the machine at the same time).
+for _ in $(seq 20); do
+    n=$((200 + RANDOM % 800))
+    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+        if [ "$({ tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$xvfb_pid" ] &&
+            xdpyinfo -display ":$n" >/dev/null 2>&1; then
+            export DISPLAY=":$n"
+            break 2
+        fi
+        sleep 0.05
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
 done
-export DISPLAY=":$(head -n1 "$scratch/display" | tr -d '[:space:]')"
-for _ in $(seq 100); do
-    if xdpyinfo >/dev/null 2>&1; then break; fi
-    sleep 0.05
-done
+if [ -z "${DISPLAY:-}" ]; then
+    echo "run.sh: Xvfb did not start" >&2
+    exit 1
+fi
 echo "run.sh: no display; running under Xvfb on $DISPLAY, screenshots in $shots"
 
 "$build/pluie" &

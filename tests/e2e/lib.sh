@@ -50,24 +50,32 @@ finish() {
     echo "all checks passed"
 }
 
-# Starts Xvfb on a display that no other server uses (the server picks it itself).
+# Starts Xvfb on a display that no other server uses. The number is drawn at random from a
+# high range, so that servers of other runs on the machine, starting and ending around the
+# same time, are not met; the server's lock file must name our own process.
 start_xvfb() {
-    local size=${1:-1280x1024x24}
-    local fdfile="$WORK/display"
-    exec 9>"$fdfile"
-    Xvfb -displayfd 9 -screen 0 "$size" -nolisten tcp \
-        >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    exec 9>&-
-    local i
-    for i in $(seq 100); do
-        if [ -s "$fdfile" ]; then break; fi
-        sleep 0.05
-    done
-    export DISPLAY=":$(head -n1 "$fdfile" | tr -d '[:space:]')"
-    for i in $(seq 100); do
-        if xdpyinfo >/dev/null 2>&1; then return 0; fi
-        sleep 0.05
+    local size=${1:-1280x1024x24} attempt n i
+    for attempt in $(seq 20); do
+        n=$((200 + RANDOM % 800))
+        if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
+            continue
+        fi
+        Xvfb ":$n" -screen 0 "$size" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        for i in $(seq 100); do
+            if ! kill -0 "$XVFB_PID" 2>/dev/null; then
+                break
+            fi
+            if [ "$({ tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$XVFB_PID" ] &&
+                xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.05
+        done
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
     done
     echo "Xvfb did not start"
     cat "$WORK/xvfb.log"
