@@ -42,7 +42,7 @@ trap cleanup EXIT
 for _ in $(seq 20); do
     n=$((200 + RANDOM % 800))
     if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
         if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi

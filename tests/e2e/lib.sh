@@ -52,7 +52,8 @@ finish() {
 
 # Starts Xvfb on a display that no other server uses. The number is drawn at random from a
 # high range, so that servers of other runs on the machine, starting and ending around the
-# same time, are not met; the server's lock file must name our own process.
+# same time, are not met; the server's lock file must name our own process. -noreset: the
+# server must not restart when its last client (the readiness probe) disconnects.
 start_xvfb() {
     local size=${1:-1280x1024x24} attempt n i
     for attempt in $(seq 20); do
@@ -60,7 +61,7 @@ start_xvfb() {
         if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
             continue
         fi
-        Xvfb ":$n" -screen 0 "$size" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "$size" -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
         XVFB_PID=$!
         for i in $(seq 100); do
             if ! kill -0 "$XVFB_PID" 2>/dev/null; then
