@@ -1,0 +1,77 @@
+#include "bench/CountingBackend.h"
+
+#include <sys/resource.h>
+#include <time.h>
+
+namespace bench {
+
+namespace {
+
+// The native window of the inner backend, with the pushes and the maximized show reported.
+class CountingWindow final : public ui::NativeWindow {
+public:
+    CountingWindow(CountingBackend& owner, std::unique_ptr<ui::NativeWindow> inner)
+        : owner_(owner), inner_(std::move(inner)) {}
+    ~CountingWindow() override { owner_.Forget(*this); }
+    CountingWindow(const CountingWindow&) = delete;
+    CountingWindow& operator=(const CountingWindow&) = delete;
+
+    void Show(ui::ShowState state) override {
+        inner_->Show(state);
+        if (state == ui::ShowState::Maximized) {
+            owner_.RainShown(*this);
+        }
+    }
+    void Hide() override { inner_->Hide(); }
+    void SetEnabled(bool enabled) override { inner_->SetEnabled(enabled); }
+    ui::TSize ClientSize() const override { return inner_->ClientSize(); }
+    void PushPixels(const ui::TRect& area) override {
+        inner_->PushPixels(area);
+        owner_.Pushed(*this);
+    }
+    void ControlChanged(ui::TControl& control) override { inner_->ControlChanged(control); }
+
+private:
+    CountingBackend& owner_;
+    std::unique_ptr<ui::NativeWindow> inner_;
+};
+
+} // namespace
+
+std::unique_ptr<ui::NativeWindow> CountingBackend::CreateNativeWindow(ui::TForm& form) {
+    return std::make_unique<CountingWindow>(*this, inner_.CreateNativeWindow(form));
+}
+
+CountingBackend::Moment CountingBackend::Now() {
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    return {std::chrono::steady_clock::now(),
+            std::chrono::seconds(cpu.tv_sec) + std::chrono::nanoseconds(cpu.tv_nsec)};
+}
+
+void CountingBackend::HandlerFinished() {
+    inner_.HandlerFinished();
+    if (!pushed_) {
+        return;
+    }
+    pushed_ = false;
+    last_ = Now();
+    if (ticks_ == 0) {
+        first_ = last_;
+    }
+    ++ticks_;
+}
+
+void CountingBackend::Report(std::FILE* out) const {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const std::chrono::duration<double> wall = last_.Wall - first_.Wall;
+    const std::chrono::duration<double> cpu = last_.Cpu - first_.Cpu;
+    // The first counted tick opens the span: the ticks inside it are one fewer.
+    std::fprintf(out, "ticks=%lld seconds=%.6f cpu_seconds=%.6f peak_rss_kb=%ld\n",
+                 static_cast<long long>(ticks_ > 0 ? ticks_ - 1 : 0), wall.count(), cpu.count(),
+                 usage.ru_maxrss);
+    std::fflush(out);
+}
+
+} // namespace bench

@@ -1,0 +1,70 @@
+#pragma once
+// A backend that forwards every call to another one (the Qt backend in the measurement
+// programs) and counts the rain's ticks and their cost, without changing what the program
+// does. The rain window is the one shown maximized; a tick is a handler after which the rain
+// window's pixels were pushed to the screen (input handlers and the countdown's ticks push
+// none there). Wall and CPU time are taken at every counted tick, so the figures cover the
+// span from the first tick to the last and leave start-up and exit out.
+
+#include "ui/Backend.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace bench {
+
+class CountingBackend final : public ui::Backend {
+public:
+    explicit CountingBackend(ui::Backend& inner) : inner_(inner) {}
+    CountingBackend(const CountingBackend&) = delete;
+    CountingBackend& operator=(const CountingBackend&) = delete;
+
+    ui::Clock& GetClock() override { return inner_.GetClock(); }
+    const ui::TFormatSettings& FormatSettings() const override { return inner_.FormatSettings(); }
+    ui::ShowState LauncherShowState() const override { return inner_.LauncherShowState(); }
+    bool CanArmTimer() override { return inner_.CanArmTimer(); }
+    std::unique_ptr<ui::NativeWindow> CreateNativeWindow(ui::TForm& form) override;
+    std::unique_ptr<ui::NativeNotice> OpenNotice(const ui::NoticeRequest& request) override {
+        return inner_.OpenNotice(request);
+    }
+    void Poll(ui::InputSink& sink) override { inner_.Poll(sink); }
+    void Wait(std::optional<ui::Instant> deadline, ui::InputSink& sink) override {
+        inner_.Wait(deadline, sink);
+    }
+    void HandlerFinished() override;
+
+    // Used by the windows.
+    void RainShown(const ui::NativeWindow& window) { rain_ = &window; }
+    void Pushed(const ui::NativeWindow& window) {
+        if (&window == rain_) {
+            pushed_ = true;
+        }
+    }
+    void Forget(const ui::NativeWindow& window) {
+        if (&window == rain_) {
+            rain_ = nullptr;
+        }
+    }
+
+    // One line of key=value pairs: ticks, the seconds and CPU seconds from the first counted
+    // tick to the last, and the process's peak resident memory in kB.
+    void Report(std::FILE* out) const;
+
+private:
+    struct Moment {
+        std::chrono::steady_clock::time_point Wall;
+        std::chrono::nanoseconds Cpu{0};
+    };
+    static Moment Now();
+
+    ui::Backend& inner_;
+    const ui::NativeWindow* rain_ = nullptr;
+    bool pushed_ = false;
+    std::int64_t ticks_ = 0;
+    Moment first_;
+    Moment last_;
+};
+
+} // namespace bench
