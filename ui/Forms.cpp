@@ -184,9 +184,13 @@ TModalResult TForm::ShowModal() {
             }
         }
     } catch (...) {
+        // As on a normal end, and only for windows that were not destroyed meanwhile.
+        Hide();
         modal_ = false;
         for (TForm* other : disabled) {
-            other->SetEnabled(true);
+            if (app_.Owns(other)) {
+                other->SetEnabled(true);
+            }
         }
         throw;
     }
