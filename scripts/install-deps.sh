@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-ipafont-gothic
   valgrind
+  libcap2-bin openssl
 )
 
 missing=()
