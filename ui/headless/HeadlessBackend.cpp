@@ -246,6 +246,11 @@ void HeadlessBackend::Poll(InputSink& sink) {
     InputEvent e = std::move(pending_.front());
     pending_.erase(pending_.begin());
     if (e.kind == InputEvent::Kind::TextEdited && e.Value == 1) {
+        // A character typed into a box whose window is gone reaches nothing.
+        if (std::none_of(windows_.begin(), windows_.end(),
+                         [&e](const Window& w) { return w.Form == e.Form; })) {
+            return;
+        }
         e.Text = static_cast<TEdit*>(e.Control)->Text() + e.Text;
         e.Value = 0;
     }
