@@ -119,8 +119,13 @@ void TForm::Show() {
     } else if (WindowState == TWindowState::wsMinimized) {
         state = ShowState::Minimized;
     }
-    if (this == app_.MainForm() && app_.GetBackend().LauncherShowState() == ShowState::Minimized) {
-        state = ShowState::Minimized;
+    if (this == app_.MainForm()) {
+        // The launcher's wish: minimized wins; maximized applies to a window shown normally.
+        const ShowState launcher = app_.GetBackend().LauncherShowState();
+        if (launcher == ShowState::Minimized ||
+            (launcher == ShowState::Maximized && state == ShowState::Normal)) {
+            state = launcher;
+        }
     }
     native_->Show(state);
     visible_ = true;
