@@ -117,6 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.Name);
     });
 
+TEST_F(ControlsTest, CharactersTypedIntoAWindowThatIsGoneReachNothing) {
+    TickForm* main = nullptr;
+    app.CreateForm(main);
+    main->Show();
+    form->Show();
+    backend.Type(form->Edit, "12");
+    app.FreeForm(form);
+    form = nullptr;
+    RunUntil(Ms(10));
+    EXPECT_EQ(main->Clicks, 0);
+    EXPECT_TRUE(main->Keys.empty());
+}
+
 // ---- Up-down control -----------------------------------------------------------------------
 
 class UpDownTest : public ControlsTest, public ::testing::WithParamInterface<std::string> {

@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <stdexcept>
+
 namespace uitest {
 namespace {
 
@@ -232,6 +234,21 @@ TEST_F(LoopTest, HandlerThatRequestsTheEndRunsToItsEndBeforeTheModalLoopStops) {
     EXPECT_EQ(dialog->Ticks.size(), 1u);
 }
 
+TEST_F(LoopTest, ErrorLeavingAModalLoopHidesItAndEnablesTheWindowsThatRemain) {
+    TickForm* main = nullptr;
+    app.CreateForm(main);
+    main->Show();
+    TickForm* other = app.NewForm<TickForm>();
+    TickForm* dialog = app.NewForm<TickForm>();
+    // Another window goes while the dialog is up; then the backend fails.
+    backend.At(Ms(10), [&] { app.FreeForm(other); });
+    backend.At(Ms(20), [] { throw std::runtime_error("backend failure"); });
+    EXPECT_THROW(dialog->ShowModal(), std::runtime_error);
+    EXPECT_FALSE(dialog->Modal());
+    EXPECT_FALSE(dialog->Visible());
+    EXPECT_TRUE(main->Enabled());
+}
+
 // ---- Close on each kind of window ----------------------------------------------------------
 
 struct CloseCase {
@@ -277,6 +294,63 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"ShownSecondWindow", false, true, false},
                       CloseCase{"NeverShownSecondWindow", false, false, false}),
     [](const ::testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.Name); });
+
+// ---- The main loop ----------------------------------------------------------------------
+
+struct ShowStateCase {
+    const char* Name;
+    friend void PrintTo(const ShowStateCase& c, std::ostream* os) { *os << c.Name; }
+    ui::ShowState Launcher;
+    ui::TWindowState WindowState;
+    ui::ShowState Shown;
+};
+
+class RunShowState : public UiTest, public ::testing::WithParamInterface<ShowStateCase> {};
+
+TEST_P(RunShowState, MainWindowIsShownAsTheLauncherAsks) {
+    backend.Launcher = GetParam().Launcher;
+    TickForm* main = nullptr;
+    app.CreateForm(main);
+    main->WindowState = GetParam().WindowState;
+    main->EachTick = [&] { main->Close(); };
+    app.Run();
+    const HeadlessBackend::Window* w = backend.Find(*main);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Visible);
+    EXPECT_EQ(w->Shows, 1);
+    EXPECT_EQ(w->State, GetParam().Shown);
+}
+
+using ui::ShowState;
+using ui::TWindowState;
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, RunShowState,
+    ::testing::Values(
+        ShowStateCase{"Normal", ShowState::Normal, TWindowState::wsNormal, ShowState::Normal},
+        ShowStateCase{"MaximizedWindow", ShowState::Normal, TWindowState::wsMaximized,
+                      ShowState::Maximized},
+        ShowStateCase{"LauncherMinimizes", ShowState::Minimized, TWindowState::wsMaximized,
+                      ShowState::Minimized},
+        ShowStateCase{"LauncherMaximizes", ShowState::Maximized, TWindowState::wsNormal,
+                      ShowState::Maximized}),
+    [](const ::testing::TestParamInfo<ShowStateCase>& param) {
+        return std::string(param.param.Name);
+    });
+
+TEST_F(LoopTest, RunHandlesOneMessageEvenWhenTheQuitWasTakenBefore) {
+    TickForm* main = nullptr;
+    app.CreateForm(main);
+    main->Timer1.SetInterval(30);
+    app.Terminate();
+    app.HandleMessage();
+    ASSERT_TRUE(app.Terminated());
+    app.Run();
+    EXPECT_TRUE(main->Visible());
+    // The one message: the wait for the next tick (nothing else could come).
+    EXPECT_EQ(NowMs(), 30);
+    EXPECT_TRUE(main->Ticks.empty());
+}
 
 // ---- Notices and the quit request ----------------------------------------------------------
 
