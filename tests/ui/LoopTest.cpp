@@ -1,6 +1,7 @@
 // The message loops: ticks after long handlers, input before ticks, a 1 ms timer under modal
-// loops and notices, how a modal loop ends, what Close does to each kind of window, and
-// notices that wait for OK after the quit request.
+// loops and notices, how a modal loop ends (also by an error), what Close does to each kind of
+// window, how the main loop shows the main window, and notices that wait for OK after the quit
+// request.
 
 #include "UiTestSupport.h"
 
