@@ -327,14 +327,14 @@ using ui::TWindowState;
 
 INSTANTIATE_TEST_SUITE_P(
     Launcher, RunShowState,
-    ::testing::Values(
-        ShowStateCase{"Normal", ShowState::Normal, TWindowState::wsNormal, ShowState::Normal},
-        ShowStateCase{"MaximizedWindow", ShowState::Normal, TWindowState::wsMaximized,
-                      ShowState::Maximized},
-        ShowStateCase{"LauncherMinimizes", ShowState::Minimized, TWindowState::wsMaximized,
-                      ShowState::Minimized},
-        ShowStateCase{"LauncherMaximizes", ShowState::Maximized, TWindowState::wsNormal,
-                      ShowState::Maximized}),
+    ::testing::Values(ShowStateCase{"Normal", ShowState::Normal, TWindowState::wsNormal,
+                                    ShowState::Normal},
+                      ShowStateCase{"MaximizedWindow", ShowState::Normal, TWindowState::wsMaximized,
+                                    ShowState::Maximized},
+                      ShowStateCase{"LauncherMinimizes", ShowState::Minimized,
+                                    TWindowState::wsMaximized, ShowState::Minimized},
+                      ShowStateCase{"LauncherMaximizes", ShowState::Maximized,
+                                    TWindowState::wsNormal, ShowState::Maximized}),
     [](const ::testing::TestParamInfo<ShowStateCase>& param) {
         return std::string(param.param.Name);
     });
