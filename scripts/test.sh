@@ -1,17 +1,70 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit suites, whole-program runs on the headless
-# backend, the Qt backend under the offscreen platform, and the end-to-end tests of the real
-# program under Xvfb. Installs the Debian packages it needs first.
+# backend, the Qt backend under the offscreen platform, the end-to-end tests and fault runs of
+# the real program under Xvfb and a short soak of it. Then the checks that need builds of their
+# own: the test suite built with AddressSanitizer and UndefinedBehaviorSanitizer, a bounded
+# fuzzing run of the settings file's reader, and one whole headless run under valgrind's
+# memcheck. Installs the Debian packages it needs first.
+#
+#   PLUIE_QUICK=1     skip the soak and the checks with builds of their own (local runs)
+#   PLUIE_BUILD_DIR   the main build folder (default build/); the others are build-asan/ and
+#                     build-fuzz/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 build=${PLUIE_BUILD_DIR:-build}
+asan_build=build-asan
 jobs=$(nproc 2>/dev/null || echo 2)
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
+quick=${PLUIE_QUICK:-0}
+
+steps=()
+step_start=$SECONDS
+# Notes how long the step that has just ended took, for the summary at the end.
+step_done() {
+    steps+=("$(printf '%-34s %5d s' "$1" $((SECONDS - step_start)))")
+    step_start=$SECONDS
+}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUIE_WERROR="$werror"
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900
+step_done "build"
+if [ "$quick" = 1 ]; then
+    ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 -LE soak
+else
+    ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900
+fi
+step_done "tests"
+
+if [ "$quick" != 1 ]; then
+    # The suite again, with the sanitizers; the runs under Xvfb stay with the main build.
+    cmake -S . -B "$asan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUIE_WERROR="$werror" \
+        -DPLUIE_SANITIZE=address,undefined -DPLUIE_BENCH=OFF -DPLUIE_TOOLS=OFF
+    cmake --build "$asan_build" -j"$jobs"
+    step_done "sanitizer build"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir "$asan_build" --output-on-failure -j"$jobs" --timeout 900 \
+        -LE 'e2e|faults|soak'
+    step_done "tests with sanitizers"
+
+    bash fuzz/run.sh 60
+    step_done "fuzzing (60 s)"
+
+    # One whole run on the headless backend: the dialog answered with its close button, ten
+    # seconds of rain in virtual time, a key press. Any error or leak fails the step.
+    run_dir=$(mktemp -d)
+    printf '7\r\n0\r\n' >"$run_dir/Ecran.txt"
+    headless=$(readlink -f "$build/tools/headless-run/pluie-headless-run")
+    (cd "$run_dir" && valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
+        --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
+        "$headless" --preset 7 --rain-seconds 10)
+    rm -rf "$run_dir"
+    step_done "valgrind memcheck of a headless run"
+fi
+
+echo "steps:"
+printf '  %s\n' "${steps[@]}"

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A long run of the real program under Xvfb: the 1680X1050 grid at speed 0, input that does not
+# end the rain (Tab, right clicks) at random moments, the resident memory sampled every 10 s.
+# At the end a key press must end the program with exit code 0, and the resident memory must
+# have stayed within 1 MB of its level at the end of the warm-up. A run that lasts past the
+# hidden countdown's end (7 min 41 s of rain) also checks that the rain then keeps to the
+# 51 x 45 grid: nothing changes right of its last column any more.
+#
+# Usage: soak.sh path/to/pluie DURATION_SECONDS [WARMUP_SECONDS]   (warm-up: 60 s)
+source "$(dirname "$0")/../e2e/lib.sh" "$1"
+duration=${2:?usage: $0 path/to/pluie DURATION_SECONDS [WARMUP_SECONDS]}
+warmup=${3:-60}
+countdown_end=462
+
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$PLUIE_PID/status"; }
+
+start_xvfb 1920x1200x24
+settings_file '7\r\n0\r\n'
+start_pluie
+dialog=$(find_window '^Réglages$' 15) || { fail "no settings dialog"; finish; }
+sleep 0.5
+click_in "$dialog" 136 248
+find_window '^Form1$' 15 >/dev/null || { fail "no rain window"; finish; }
+start=$SECONDS
+
+RANDOM=7 # the same moments and places in every run
+next_input=$((1 + RANDOM % 10))
+inputs=0
+baseline=""
+highest=0
+lowest=""
+grid_checked=no
+echo "resident memory (kB), every 10 s of rain:"
+while [ $((SECONDS - start)) -lt "$duration" ]; do
+    sleep 1
+    elapsed=$((SECONDS - start))
+    if ! running; then
+        fail "the program ended by itself after $elapsed s"
+        finish
+    fi
+    if [ "$elapsed" -ge "$next_input" ]; then
+        if [ $((RANDOM % 2)) -eq 0 ]; then
+            xdotool key Tab
+        else
+            xdotool mousemove $((RANDOM % 1900 + 10)) $((RANDOM % 1180 + 10)) click 3
+        fi
+        inputs=$((inputs + 1))
+        next_input=$((elapsed + 1 + RANDOM % 10))
+    fi
+    if [ $((elapsed % 10)) -eq 0 ]; then
+        rss=$(rss_kb)
+        echo "  ${elapsed} s: $rss"
+        if [ "$elapsed" -ge "$warmup" ]; then
+            [ -n "$baseline" ] || baseline=$rss
+            [ "$rss" -le "$highest" ] || highest=$rss
+            [ -n "$lowest" ] && [ "$rss" -ge "$lowest" ] || lowest=$rss
+        fi
+    fi
+    if [ "$grid_checked" = no ] && [ "$elapsed" -ge $((countdown_end + 5)) ]; then
+        grid_checked=yes
+        screenshot "$WORK/late-a.png"
+        sleep 2
+        screenshot "$WORK/late-b.png"
+        expect_eq "no drawing right of the 51st column after the countdown's end" \
+            "$(count_differences "$WORK/late-a.png" "$WORK/late-b.png" 900x1200+1020+0)" 0
+        changed=$(count_differences "$WORK/late-a.png" "$WORK/late-b.png" 1020x1200+0+0)
+        expect_ge "the rain goes on left of it" "$changed" 1
+    fi
+done
+
+expect_ge "non-closing inputs sent" "$inputs" 1
+if [ -n "$baseline" ]; then
+    echo "after the warm-up: first ${baseline} kB, lowest ${lowest} kB, highest ${highest} kB"
+    expect_ge "resident memory within 1 MB of its level after the warm-up" \
+        $((baseline + 1024 - highest)) 0
+    expect_ge "resident memory not below it by more than 1 MB" $((lowest + 1024 - baseline)) 0
+else
+    fail "the run ($duration s) ends before the warm-up ($warmup s)"
+fi
+xdotool key x
+wait_exit 10
+expect_eq "exit code after a key press" "$PLUIE_EXIT" 0
+finish
