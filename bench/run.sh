@@ -204,26 +204,30 @@ section_program_rain() {
         row "program rain under Xvfb" "skipped" "(needs Qt, Xvfb, xdotool)"
         return
     fi
-    local spec index grid screen columns rows n rates=() cpus=() floors=() rate cpu floor r
+    local spec index grid screen columns rows n rates=() cpus=() floors=() floor_rates=()
+    local rate cpu floor floor_rate r
     for spec in "1 51x45 1024x768x24" "7 96x70 1920x1200x24"; do
         read -r index grid screen <<<"$spec"
         columns=${grid%x*}
         rows=${grid#*x}
         fresh_display "$screen"
-        rates=() cpus=() floors=()
+        rates=() cpus=() floors=() floor_rates=()
         for n in $(seq "$rounds"); do
             counted_rain program "$index" "$columns" "$rows"
             rates+=("$RAIN_RATE")
             cpus+=("$RAIN_CPU")
             counted_rain floor "$index" "$columns" "$rows"
             floors+=("$RAIN_CPU")
+            floor_rates+=("$RAIN_RATE")
         done
         rate=$(median "${rates[@]}")
         cpu=$(median "${cpus[@]}")
         floor=$(median "${floors[@]}")
+        floor_rate=$(median "${floor_rates[@]}")
         r=$(awk -v v="$rate" 'BEGIN { printf "%.3f\n", v / 1000 }')
         row "program ticks/s $grid" "$rate"
         row "ticks/s / 1 ms bound $grid" "$r" ">= 0.95" "$(at_least "$r" 0.95)"
+        row "floor ticks/s $grid" "$floor_rate"
         row "program CPU per tick $grid" "$(us "$cpu")"
         row "floor CPU per tick $grid" "$(us "$floor")"
         r=$(ratio "$cpu" "$floor")
