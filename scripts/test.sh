@@ -40,15 +40,19 @@ fi
 step_done "tests"
 
 if [ "$quick" != 1 ]; then
-    # The suite again, with the sanitizers; the runs under Xvfb stay with the main build.
+    # The suite again, with the sanitizers, the end-to-end tests and fault runs of the program
+    # included (not the soak, nor the fault run that builds a program of its own). The only
+    # leak that is let through is one of the system's message bus library, which Qt loads.
     cmake -S . -B "$asan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUIE_WERROR="$werror" \
         -DPLUIE_SANITIZE=address,undefined -DPLUIE_BENCH=OFF -DPLUIE_TOOLS=OFF
     cmake --build "$asan_build" -j"$jobs"
     step_done "sanitizer build"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
+    printf 'leak:libdbus-1.so\n' >"$asan_build/lsan.supp"
+    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
+        LSAN_OPTIONS=suppressions="$(readlink -f "$asan_build/lsan.supp")" \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$asan_build" --output-on-failure -j"$jobs" --timeout 900 \
-        -LE 'e2e|faults|soak'
+        -LE soak -E fault_broken_art
     step_done "tests with sanitizers"
 
     bash fuzz/run.sh 60
