@@ -31,7 +31,7 @@ build_benchmarks() {
         { cat "$build/configure.log" >&2; return 1; }
     local targets=(renderer_bench)
     if grep -q '^PLUIE_WITH_QT:BOOL=ON' "$build/CMakeCache.txt" &&
-        cmake --build "$build" --target help 2>/dev/null | grep -q 'pluie-counted'; then
+        cmake --build "$build" --target help 2>/dev/null | grep 'pluie-counted' >/dev/null; then
         targets+=(pluie pluie-counted rain-floor)
     fi
     cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1 ||

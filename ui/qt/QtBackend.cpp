@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <thread>
 
 namespace ui::qt {
 
@@ -952,8 +953,16 @@ void QtBackend::Wait(std::optional<Instant> deadline, InputSink& sink) {
             Poll(sink);
             return;
         }
-        // Whole milliseconds, rounded up: the wake-up never comes before the deadline.
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        // The event loop's own wait rounds its timeout up to the next millisecond, so a
+        // wake-up asked for at the deadline could come almost a millisecond late, and a 1 ms
+        // timer would lose ticks. The timer is therefore set in whole milliseconds rounded
+        // down, and the last fraction of a millisecond is slept precisely.
+        const auto ms = std::chrono::floor<std::chrono::milliseconds>(left).count();
+        if (ms == 0) {
+            std::this_thread::sleep_for(left);
+            Poll(sink);
+            return;
+        }
         wake_->start(static_cast<int>(std::min<long long>(ms, INT_MAX)));
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
