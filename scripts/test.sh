@@ -58,14 +58,14 @@ if [ "$quick" != 1 ]; then
     bash fuzz/run.sh 60
     step_done "fuzzing (60 s)"
 
-    # One whole run on the headless backend: the dialog answered with its close button, ten
-    # seconds of rain in virtual time, a key press. Any error or leak fails the step.
+    # One whole run on the headless backend: the dialog answered with its close button, a
+    # minute of rain in virtual time, a key press. Any error or leak fails the step.
     run_dir=$(mktemp -d)
     printf '7\r\n0\r\n' >"$run_dir/Ecran.txt"
     headless=$(readlink -f "$build/tools/headless-run/pluie-headless-run")
     (cd "$run_dir" && valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
         --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
-        "$headless" --preset 7 --rain-seconds 10)
+        "$headless" --preset 7 --rain-seconds 60)
     rm -rf "$run_dir"
     step_done "valgrind memcheck of a headless run"
 fi
