@@ -204,10 +204,10 @@ section_program_rain() {
         row "program rain under Xvfb" "skipped" "(needs Qt, Xvfb, xdotool)"
         return
     fi
-    local spec index grid screen columns rows n rates=() cpus=() floors=() floor_rates=()
+    local setup index grid screen columns rows n rates=() cpus=() floors=() floor_rates=()
     local rate cpu floor floor_rate r
-    for spec in "1 51x45 1024x768x24" "7 96x70 1920x1200x24"; do
-        read -r index grid screen <<<"$spec"
+    for setup in "1 51x45 1024x768x24" "7 96x70 1920x1200x24"; do
+        read -r index grid screen <<<"$setup"
         columns=${grid%x*}
         rows=${grid#*x}
         fresh_display "$screen"
@@ -244,7 +244,7 @@ section_program_starts() {
         row "program starts under Xvfb" "skipped" "(needs Qt, Xvfb, xdotool)"
         return
     fi
-    local n t0 t1 shown=() exits=() v spec index grid screen
+    local n t0 t1 shown=() exits=() v setup index grid screen
     fresh_display 1024x768x24
     for n in $(seq 0 "$starts"); do
         printf '1\r\n0\r\n' >"$WORK/Ecran.txt"
@@ -266,8 +266,8 @@ section_program_starts() {
     v=$(median "${exits[@]}")
     row "key press to exit, speed 0" "$(ms "$v")" "< 20 ms" "$(at_most "$v" 20000000)"
 
-    for spec in "1 51x45 1024x768x24" "7 96x70 1920x1200x24"; do
-        read -r index grid screen <<<"$spec"
+    for setup in "1 51x45 1024x768x24" "7 96x70 1920x1200x24"; do
+        read -r index grid screen <<<"$setup"
         fresh_display "$screen"
         printf '%s\r\n0\r\n' "$index" >"$WORK/Ecran.txt"
         start_program "$build/pluie"
