@@ -877,11 +877,24 @@ private:
     bool answered_ = false;
 };
 
+// On a Wayland session the program runs through XWayland whenever the session offers an X
+// display, rather than on Qt's Wayland plugin: under Wayland a client can neither place its
+// windows nor give itself the keyboard (the settings dialog must have it as it appears), and
+// the program's X path is the one tested under X servers and window managers. A platform
+// that the user names (QT_QPA_PLATFORM, or -platform on the command line, which Qt reads
+// after this) still wins; without an X display Qt's own choice stands.
+void PreferX11() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
+
 } // namespace
 
 // ---- The backend ---------------------------------------------------------------------------
 
 QtBackend::QtBackend(int& argc, char** argv) : argc_(argc) {
+    PreferX11();
     // Whole device pixels: the windows are laid out in pixels.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);

@@ -1,0 +1,114 @@
+// pluie-menu: what the desktop's menu entry starts. The program reads Ecran.txt in the folder
+// it is started in and does not run without it, while a menu starts programs in the home
+// folder, where a new user has no such file. So this launcher makes the per-user settings
+// folder (launcher/UserSettings.h), puts the starting settings file there when there is none,
+// and runs the program, which sits beside it, in that folder.
+//
+// When the folder cannot be made or the file cannot be written, the reason goes to stderr
+// and, since a start from the menu has no terminal to show it, into a notice on the screen
+// (when there is a display); the exit code is then 1.
+
+#include "launcher/UserSettings.h"
+#include "ui/Forms.h"
+#include "ui/qt/QtBackend.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program's file: `pluie` in the launcher's own folder.
+fs::path ProgramPath(const char* argv0) {
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error || self.empty()) {
+        self = argv0 != nullptr ? fs::path(argv0) : fs::path();
+    }
+    return self.parent_path() / "pluie";
+}
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Shows `text` in the program's own notice, captioned with the program's title, and waits for
+// OK. It runs in a child process: a display that cannot be reached makes Qt end the process,
+// and that must not take the launcher with it.
+void ShowNotice(int argc, char** argv, const fs::path& program, const std::string& text) {
+    if (!HasDisplay()) {
+        return;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        ui::qt::QtBackend backend(argc, argv);
+        ui::TApplication app(backend, program.string());
+        app.MessageBox(text, ui::MessageIcon::Stop);
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    if (child > 0) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+int Fail(int argc, char** argv, const fs::path& program, const std::string& english,
+         const std::string& french) {
+    std::fprintf(stderr, "pluie-menu: %s\n", english.c_str());
+    ShowNotice(argc, argv, program, french);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const fs::path program = ProgramPath(argc > 0 ? argv[0] : nullptr);
+    const fs::path folder = pluie::desktop::UserSettingsFolder();
+    if (folder.empty()) {
+        return Fail(argc, argv, program,
+                    "no home folder (HOME is unset and the user has no entry in the password "
+                    "database), so there is no place for the settings file",
+                    "Pas de dossier personnel : les réglages (Ecran.txt) n'ont pas de place.");
+    }
+
+    const pluie::desktop::PrepareResult prepared = pluie::desktop::PrepareUserSettings(folder);
+    if (!prepared.Ok) {
+        const std::string path = prepared.FailedPath.string();
+        return Fail(argc, argv, program,
+                    "cannot prepare the settings folder " + folder.string() + ": " + path + ": " +
+                        prepared.Reason,
+                    "Impossible de préparer le dossier des réglages " + folder.string() + " :\n" +
+                        path + " : " + prepared.Reason);
+    }
+
+    if (chdir(folder.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        return Fail(argc, argv, program,
+                    "cannot enter the settings folder " + folder.string() + ": " + reason,
+                    "Impossible d'ouvrir le dossier des réglages " + folder.string() + " :\n" +
+                        reason);
+    }
+    char name[] = "pluie";
+    char* const arguments[] = {name, nullptr};
+    execv(program.c_str(), arguments);
+    const std::string reason = std::strerror(errno);
+    return Fail(argc, argv, program, "cannot run " + program.string() + ": " + reason,
+                "Impossible de lancer " + program.string() + " :\n" + reason);
+}

@@ -1,0 +1,111 @@
+// The per-user settings folder: where it is for each combination of XDG_CONFIG_HOME and HOME,
+// and what preparing it leaves on disk.
+
+#include "launcher/UserSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using pluie::desktop::PrepareUserSettings;
+using pluie::desktop::UserSettingsFolder;
+
+struct FolderCase {
+    const char* Name;
+    const char* XdgConfigHome;
+    const char* Home;
+    const char* Expected;
+};
+
+class UserSettingsFolderTest : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(UserSettingsFolderTest, FollowsTheBaseDirectoryRules) {
+    const FolderCase& c = GetParam();
+    EXPECT_EQ(UserSettingsFolder(c.XdgConfigHome, c.Home), fs::path(c.Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserSettingsFolderTest,
+    testing::Values(FolderCase{"XdgSet", "/data/cfg", "/home/ana", "/data/cfg/pluie"},
+                    FolderCase{"XdgUnset", nullptr, "/home/ana", "/home/ana/.config/pluie"},
+                    FolderCase{"XdgEmpty", "", "/home/ana", "/home/ana/.config/pluie"},
+                    FolderCase{"XdgRelativeIgnored", "cfg", "/home/ana", "/home/ana/.config/pluie"},
+                    FolderCase{"XdgWithoutHome", "/data/cfg", nullptr, "/data/cfg/pluie"},
+                    FolderCase{"NoHome", nullptr, nullptr, ""},
+                    FolderCase{"EmptyHome", nullptr, "", ""}),
+    [](const testing::TestParamInfo<FolderCase>& param) { return std::string(param.param.Name); });
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class PrepareUserSettingsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "pluie-user.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    fs::path root_;
+};
+
+TEST_F(PrepareUserSettingsTest, NewUserGetsPrivateFoldersAndTheStartingFile) {
+    const fs::path folder = root_ / "home" / ".config" / "pluie";
+    const auto result = PrepareUserSettings(folder);
+    ASSERT_TRUE(result.Ok) << result.FailedPath << ": " << result.Reason;
+    EXPECT_TRUE(result.WroteStartingFile);
+    EXPECT_EQ(ReadAll(folder / "Ecran.txt"), std::string("1\r\n0\r\n"));
+    for (const fs::path& made : {root_ / "home", root_ / "home" / ".config", folder}) {
+        struct stat info {};
+        ASSERT_EQ(stat(made.c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
+    }
+}
+
+// Whatever is there already, even a file the program will refuse, is the user's and is kept.
+TEST_F(PrepareUserSettingsTest, KeepsAFileThatIsThere) {
+    const fs::path folder = root_ / "pluie";
+    for (const std::string contents : {"5\r\n120\r\n", "", "abc"}) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "Ecran.txt", std::ios::binary) << contents;
+        const auto result = PrepareUserSettings(folder);
+        ASSERT_TRUE(result.Ok) << result.Reason;
+        EXPECT_FALSE(result.WroteStartingFile);
+        EXPECT_EQ(ReadAll(folder / "Ecran.txt"), contents);
+    }
+}
+
+// A plain file where a folder must go fails for every user, the superuser included.
+TEST_F(PrepareUserSettingsTest, NamesThePathThatCannotBeMade) {
+    std::ofstream(root_ / "home") << "not a folder";
+    const auto inside = PrepareUserSettings(root_ / "home" / ".config" / "pluie");
+    EXPECT_FALSE(inside.Ok);
+    EXPECT_EQ(inside.FailedPath, root_ / "home" / ".config");
+    EXPECT_EQ(inside.Reason, "Not a directory");
+
+    const auto itself = PrepareUserSettings(root_ / "home");
+    EXPECT_FALSE(itself.Ok);
+    EXPECT_EQ(itself.FailedPath, root_ / "home");
+
+    fs::create_directories(root_ / "pluie" / "Ecran.txt" / "x");
+    // A folder in the settings file's place is the program's to report: it is kept as it is.
+    EXPECT_TRUE(PrepareUserSettings(root_ / "pluie").Ok);
+}
+
+TEST_F(PrepareUserSettingsTest, NoFolderIsAFailure) {
+    const auto result = PrepareUserSettings({});
+    EXPECT_FALSE(result.Ok);
+    EXPECT_FALSE(result.Reason.empty());
+}
+
+} // namespace
