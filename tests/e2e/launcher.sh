@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The menu entry's launcher as a new user meets it: with an empty home folder the program
+# starts in ~/.config/pluie with the starting settings file and shows the dialog; a second
+# start keeps what the user chose; XDG_CONFIG_HOME moves the folder; a home folder that cannot
+# be written gives a message on stderr and in a notice, exit code 1, and no crash.
+# Usage: launcher.sh path/to/pluie path/to/pluie-menu
+source "$(dirname "$0")/lib.sh"
+LAUNCHER=$(readlink -f "${2:?usage: $0 path/to/pluie path/to/pluie-menu}")
+
+bytes() {
+    if [ -e "$1" ]; then od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; else echo none; fi
+}
+
+# Starts the launcher from the root folder (as a menu would start it from anywhere) with the
+# environment given as arguments.
+start_launcher() {
+    (cd / && exec env -u XDG_CONFIG_HOME "$@" "$LAUNCHER") >"$WORK/launcher.log" 2>&1 &
+    PLUIE_PID=$!
+}
+
+# Answers the dialog with its close button and ends the rain with a key press.
+close_and_end() {
+    local dialog=$1
+    click_in "$dialog" 136 248
+    wait_gone '^Réglages$' || fail "the dialog is still shown"
+    find_window '^Form1$' >/dev/null || fail "no rain window"
+    xdotool key x
+    wait_exit 10
+    expect_eq "$2: exit code" "$PLUIE_EXIT" 0
+}
+
+start_xvfb
+home=$WORK/home
+mkdir -p "$home"
+settings=$home/.config/pluie/Ecran.txt
+
+# A new user.
+start_launcher HOME="$home"
+if dialog=$(find_window '^Réglages$'); then
+    expect_eq "starting settings file" "$(bytes "$settings")" "31 0d 0a 30 0d 0a"
+    expect_eq "the program's folder" "$(readlink "/proc/$PLUIE_PID/cwd")" "$home/.config/pluie"
+    expect_eq "folder mode" "$(stat -c %a "$home/.config" "$home/.config/pluie" | tr '\n' ' ')" "700 700 "
+    screenshot "$WORK/new-user.png"
+    expect_ge "the dialog on the screen" "$(count_colour "$WORK/new-user.png" 1280x1024+0+0 'rgb(255,255,0)' 5)" 500
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 50 7
+    click_in "$dialog" 60 197
+    sleep 0.3
+    close_and_end "$dialog" "first start"
+    expect_eq "the user's choice" "$(bytes "$settings")" "32 0d 0a 37 0d 0a"
+else
+    fail "no settings dialog on the first start: $(cat "$WORK/launcher.log")"
+fi
+
+# The same user again: the choice is kept, and the dialog shows it (its close button writes
+# back what it was shown).
+start_launcher HOME="$home"
+if dialog=$(find_window '^Réglages$'); then
+    expect_eq "second start keeps the file" "$(bytes "$settings")" "32 0d 0a 37 0d 0a"
+    sleep 0.5
+    close_and_end "$dialog" "second start"
+    expect_eq "the choice after the second start" "$(bytes "$settings")" "32 0d 0a 37 0d 0a"
+else
+    fail "no settings dialog on the second start: $(cat "$WORK/launcher.log")"
+fi
+
+# XDG_CONFIG_HOME names the folder.
+other=$WORK/home2
+mkdir -p "$other"
+start_launcher HOME="$other" XDG_CONFIG_HOME="$WORK/config"
+if dialog=$(find_window '^Réglages$'); then
+    expect_eq "file under XDG_CONFIG_HOME" "$(bytes "$WORK/config/pluie/Ecran.txt")" "31 0d 0a 30 0d 0a"
+    expect_eq "nothing under the home folder" "$(ls -A "$other")" ""
+    sleep 0.5
+    close_and_end "$dialog" "XDG_CONFIG_HOME"
+else
+    fail "no settings dialog with XDG_CONFIG_HOME: $(cat "$WORK/launcher.log")"
+fi
+
+# A home folder that cannot be written. The superuser may write anywhere, so it runs the
+# launcher as nobody.
+locked=$WORK/locked
+mkdir -p "$locked"
+chmod 755 "$WORK"
+chmod 555 "$locked"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+(cd / && exec env -u XDG_CONFIG_HOME HOME="$locked" "${as_user[@]}" "$LAUNCHER") \
+    >"$WORK/locked.out" 2>"$WORK/locked.err" &
+PLUIE_PID=$!
+if notice=$(find_window '^Pluie$'); then
+    screenshot "$WORK/locked.png"
+    expect_ge "the notice on the screen" "$(count_lit "$WORK/locked.png" 1280x1024+0+0)" 5000
+    xdotool windowactivate --sync "$notice" key Return 2>/dev/null || xdotool key Return
+    wait_exit 10
+    expect_eq "exit code with an unwritable home" "$PLUIE_EXIT" 1
+else
+    fail "no notice with an unwritable home"
+    wait_exit 10
+fi
+expect_eq "message on stderr" "$(head -n1 "$WORK/locked.err")" \
+    "pluie-menu: cannot prepare the settings folder $locked/.config/pluie: $locked/.config: Permission denied"
+expect_eq "nothing written" "$(ls -A "$locked")" ""
+
+# The same without a display: only the message, at once.
+(cd / && exec env -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY HOME="$locked" "${as_user[@]}" \
+    "$LAUNCHER") >/dev/null 2>"$WORK/nodisplay.err" &
+PLUIE_PID=$!
+wait_exit 10
+expect_eq "exit code without a display" "$PLUIE_EXIT" 1
+expect_eq "message on stderr without a display" "$(grep -c 'Permission denied' "$WORK/nodisplay.err")" 1
+
+if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then
+    cp "$WORK/locked.png" "$PLUIE_SCREENSHOT_DIR/launcher-locked.png"
+fi
+finish
