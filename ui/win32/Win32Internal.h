@@ -1,0 +1,35 @@
+#pragma once
+// What the parts of the Win32 backend share: the system headers and a few helpers.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "ui/Graphics.h"
+
+namespace ui::win32 {
+
+constexpr const wchar_t* kFormClass = L"PluieForm";
+constexpr const wchar_t* kNoticeClass = L"PluieNotice";
+
+inline COLORREF ColorRefOf(TPixel p) {
+    return RGB(RedOf(p), GreenOf(p), BlueOf(p));
+}
+
+inline HWND Hwnd(void* handle) {
+    return static_cast<HWND>(handle);
+}
+
+// The application's icon from the program's resources (null when it has none).
+HICON ProgramIcon(int size);
+
+// Registers the window classes of the backend once.
+void RegisterClasses();
+
+} // namespace ui::win32

@@ -1,0 +1,723 @@
+#include "ui/Controls.h"
+#include "ui/Forms.h"
+#include "ui/win32/Win32Backend.h"
+#include "ui/win32/Win32Internal.h"
+
+#include <algorithm>
+
+namespace ui::win32 {
+
+namespace {
+
+// Child window identifiers start above the dialog manager's IDOK and IDCANCEL, which Enter and
+// Escape send to a window that has controls.
+constexpr int kFirstControlId = 100;
+
+// Glyph and caption of a flat button stand this far apart.
+constexpr int kGlyphGap = 4;
+
+// The up-down control's own range (see BuildControls).
+constexpr int kArrowRange = 1'000'000;
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (window == nullptr || window->Handle() == nullptr) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return window->WindowProc(message, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT CALLBACK NoticeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+void RegisterClasses() {
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    registered = true;
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof(form);
+    form.style = CS_DBLCLKS;
+    form.lpfnWndProc = FormProc;
+    form.hInstance = GetModuleHandleW(nullptr);
+    form.hIcon = ProgramIcon(32);
+    form.hIconSm = ProgramIcon(16);
+    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    form.lpszClassName = kFormClass;
+    RegisterClassExW(&form);
+
+    WNDCLASSEXW notice{};
+    notice.cbSize = sizeof(notice);
+    notice.lpfnWndProc = NoticeProc;
+    notice.cbWndExtra = sizeof(LONG_PTR);
+    notice.hInstance = GetModuleHandleW(nullptr);
+    notice.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    notice.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    notice.lpszClassName = kNoticeClass;
+    RegisterClassExW(&notice);
+}
+
+// One control's system window(s) and the drawing objects they use.
+struct Win32Window::Mirror {
+    TControl* Control = nullptr;
+    HWND Window = nullptr;
+    std::vector<HWND> Radios;
+    HFONT Font = nullptr;
+    HBRUSH Background = nullptr; // an edit box's own colour
+    HIMAGELIST Glyph = nullptr;  // a flat button's picture, its background masked out
+    bool Hot = false;
+
+    ~Mirror() {
+        if (Font != nullptr) {
+            DeleteObject(Font);
+        }
+        if (Background != nullptr) {
+            DeleteObject(Background);
+        }
+        if (Glyph != nullptr) {
+            ImageList_Destroy(Glyph);
+        }
+    }
+};
+
+namespace {
+
+DWORD StyleOf(const TForm& form) {
+    switch (form.BorderStyle) {
+    case TBorderStyle::bsNone:
+        return WS_POPUP;
+    case TBorderStyle::bsSingle:
+        // A title bar with no button at all when the form has no border icons.
+        return WS_OVERLAPPED | WS_CAPTION | (form.BorderIcons ? WS_SYSMENU | WS_MINIMIZEBOX : 0);
+    case TBorderStyle::bsSizeable:
+        break;
+    }
+    return WS_OVERLAPPEDWINDOW;
+}
+
+HFONT FontOf(const TFont& font, const std::wstring& face) {
+    // A negative height asks for the character height (the em square without the leading).
+    return CreateFontW(-std::max(1, font.Height), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE,
+                       FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+}
+
+// A 16-colour-or-better picture as an image list of one image whose background (the colour of
+// its bottom-left pixel) is masked out.
+HIMAGELIST GlyphList(const TBitmap& glyph) {
+    if (glyph.Empty()) {
+        return nullptr;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = glyph.Width();
+    info.bmiHeader.biHeight = -glyph.Height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr) {
+        return nullptr;
+    }
+    auto* out = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < glyph.Height(); ++y) {
+        for (int x = 0; x < glyph.Width(); ++x) {
+            out[y * glyph.Width() + x] = glyph.Pixel(x, y) & 0x00FFFFFFu;
+        }
+    }
+    HIMAGELIST list = ImageList_Create(glyph.Width(), glyph.Height(), ILC_COLOR24 | ILC_MASK, 1, 0);
+    if (list != nullptr) {
+        ImageList_AddMasked(list, bitmap, ColorRefOf(glyph.Pixel(0, glyph.Height() - 1)));
+    }
+    DeleteObject(bitmap);
+    return list;
+}
+
+std::wstring TextOf(HWND hwnd) {
+    const int n = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    const int got = GetWindowTextW(hwnd, text.data(), n + 1);
+    text.resize(static_cast<std::size_t>(std::max(0, got)));
+    return text;
+}
+
+// The rectangle of the monitor that holds most of the window (the whole screen, task bar
+// included).
+RECT MonitorRect(HWND hwnd) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    HMONITOR monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY);
+    if (monitor != nullptr && GetMonitorInfoW(monitor, &info)) {
+        return info.rcMonitor;
+    }
+    return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+} // namespace
+
+// ---- One form's window ---------------------------------------------------------------------
+
+Win32Window::Win32Window(Win32Backend& backend, TForm& form) : backend_(backend), form_(form) {
+    background_ = CreateSolidBrush(ColorRefOf(form.Color));
+    const DWORD style = StyleOf(form);
+    RECT frame{0, 0, std::max(1, form.ClientWidth), std::max(1, form.ClientHeight)};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    const std::wstring caption = Wide(form.Caption);
+    // The system's default place for a new window; its size from the designed client area.
+    HWND hwnd = CreateWindowExW(0, kFormClass, caption.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), this);
+    if (hwnd == nullptr) {
+        throw EOutOfResources("Erreur lors de la création de la fenêtre");
+    }
+    hwnd_ = hwnd;
+    backend_.Register(this);
+    BuildControls();
+}
+
+Win32Window::~Win32Window() {
+    backend_.Unregister(this);
+    HWND hwnd = Hwnd(hwnd_);
+    hwnd_ = nullptr; // the window procedure ignores the messages of the destruction
+    DestroyWindow(hwnd);
+    mirrors_.clear();
+    DeleteObject(background_);
+}
+
+void* Win32Window::ControlHandle(const TControl& control) const {
+    for (const auto& m : mirrors_) {
+        if (m->Control == &control) {
+            return m->Window;
+        }
+    }
+    return nullptr;
+}
+
+void* Win32Window::RadioHandle(const TControl& group, int index) const {
+    for (const auto& m : mirrors_) {
+        if (m->Control == &group && index >= 0 &&
+            static_cast<std::size_t>(index) < m->Radios.size()) {
+            return m->Radios[static_cast<std::size_t>(index)];
+        }
+    }
+    return nullptr;
+}
+
+Win32Window::Mirror* Win32Window::MirrorOf(void* hwnd) const {
+    for (const auto& m : mirrors_) {
+        if (m->Window == hwnd ||
+            std::find(m->Radios.begin(), m->Radios.end(), hwnd) != m->Radios.end()) {
+            return m.get();
+        }
+    }
+    return nullptr;
+}
+
+TControl* Win32Window::ControlOf(void* hwnd) const {
+    Mirror* m = MirrorOf(hwnd);
+    return m != nullptr ? m->Control : nullptr;
+}
+
+void Win32Window::BuildControls() {
+    // The dialog manager moves the focus in the windows' order, so the controls that take the
+    // focus are created first, in tab order; the others follow in the form's order.
+    std::vector<TControl*> order;
+    for (TControl* control : form_.Controls()) {
+        if (control->ControlKind() != TControl::Kind::Image) {
+            order.push_back(control);
+        }
+    }
+    const auto stop = [](const TControl* c) {
+        return c->TabOrder >= 0 && (c->ControlKind() == TControl::Kind::Edit ||
+                                    c->ControlKind() == TControl::Kind::RadioGroup);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](const TControl* a, const TControl* b) {
+        if (stop(a) != stop(b)) {
+            return stop(a);
+        }
+        return stop(a) && a->TabOrder < b->TabOrder;
+    });
+
+    HWND parent = Hwnd(hwnd_);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    int id = kFirstControlId;
+    for (TControl* control : order) {
+        auto mirror = std::make_unique<Mirror>();
+        mirror->Control = control;
+        mirror->Font = FontOf(control->Font, backend_.FontFace());
+        const auto create = [&](const wchar_t* cls, DWORD style, DWORD exStyle, int x, int y, int w,
+                                int h) {
+            HWND child = CreateWindowExW(
+                exStyle, cls, L"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
+                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(mirror->Font), FALSE);
+            return child;
+        };
+        switch (control->ControlKind()) {
+        case TControl::Kind::Label: {
+            const auto& label = static_cast<const TLabel&>(*control);
+            mirror->Window = create(
+                L"STATIC", WS_GROUP | SS_NOPREFIX | (label.WordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP),
+                0, control->Left, control->Top, control->Width, control->Height);
+            break;
+        }
+        case TControl::Kind::Edit: {
+            const auto& edit = static_cast<const TEdit&>(*control);
+            const DWORD tab = control->TabOrder >= 0 ? WS_TABSTOP : 0;
+            mirror->Window = create(L"EDIT", WS_GROUP | tab | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
+                                    control->Left, control->Top, control->Width, control->Height);
+            mirror->Background = CreateSolidBrush(ColorRefOf(control->Color.value_or(clWhite)));
+            if (edit.MaxLength > 0) {
+                // Limits what the user types only; the texts the program sets may be longer.
+                SendMessageW(mirror->Window, EM_SETLIMITTEXT, static_cast<WPARAM>(edit.MaxLength),
+                             0);
+            }
+            has_tab_stops_ = has_tab_stops_ || tab != 0;
+            break;
+        }
+        case TControl::Kind::UpDown: {
+            const auto& updown = static_cast<const TUpDown&>(*control);
+            // Without UDS_ARROWKEYS and UDS_SETBUDDYINT: the library steps the position and
+            // writes the box; the control only reports its arrows.
+            mirror->Window = create(
+                UPDOWN_CLASSW, WS_GROUP | UDS_HOTTRACK | (updown.Thousands ? 0 : UDS_NOTHOUSANDS),
+                0, control->Left, control->Top, control->Width, control->Height);
+            // The position lives in the library, which keeps it within its bounds. The
+            // control's own range is wide and its position in the middle, so that it reports
+            // both arrows whatever the library's position is.
+            SendMessageW(mirror->Window, UDM_SETRANGE32, static_cast<WPARAM>(-kArrowRange),
+                         static_cast<LPARAM>(kArrowRange));
+            SendMessageW(mirror->Window, UDM_SETPOS32, 0, 0);
+            break;
+        }
+        case TControl::Kind::RadioGroup: {
+            const auto& group = static_cast<const TRadioGroup&>(*control);
+            mirror->Window = create(L"BUTTON", WS_GROUP | BS_GROUPBOX, 0, control->Left,
+                                    control->Top, control->Width, control->Height);
+            // The buttons are the frame's siblings, so that their notifications reach the
+            // form and the dialog manager moves between them with the arrow keys. Laid out in
+            // columns of equal width below the caption, filled column by column.
+            const int count = static_cast<int>(group.Items.size());
+            const int columns = std::clamp(group.Columns, 1, std::max(1, count));
+            const int rows = std::max(1, (count + columns - 1) / columns);
+            const int captionHeight = std::max(1, control->Font.Height);
+            const int inside = control->Height - captionHeight - 5;
+            const int rowHeight = std::max(1, inside / rows);
+            const int top = captionHeight + 1 + (inside % rows) / 2;
+            const int columnWidth = std::max(1, (control->Width - 10) / columns);
+            for (int i = 0; i < count; ++i) {
+                const DWORD first =
+                    i == 0 ? WS_GROUP | (control->TabOrder >= 0 ? WS_TABSTOP : 0) : 0;
+                HWND radio =
+                    create(L"BUTTON", first | BS_AUTORADIOBUTTON, 0,
+                           control->Left + 8 + (i / rows) * columnWidth,
+                           control->Top + top + (i % rows) * rowHeight, columnWidth, rowHeight);
+                mirror->Radios.push_back(radio);
+            }
+            has_tab_stops_ = has_tab_stops_ || (control->TabOrder >= 0 && count > 0);
+            break;
+        }
+        case TControl::Kind::SpeedButton: {
+            const auto& button = static_cast<const TSpeedButton&>(*control);
+            mirror->Window = create(L"BUTTON", WS_GROUP | BS_OWNERDRAW, 0, control->Left,
+                                    control->Top, control->Width, control->Height);
+            mirror->Glyph = GlyphList(button.Glyph);
+            break;
+        }
+        case TControl::Kind::Image:
+            break;
+        }
+        Mirror& m = *mirror;
+        mirrors_.push_back(std::move(mirror));
+        Update(m);
+    }
+}
+
+void Win32Window::Update(Mirror& m) {
+    if (m.Window == nullptr) {
+        return;
+    }
+    updating_ = true;
+    switch (m.Control->ControlKind()) {
+    case TControl::Kind::Label:
+        SetWindowTextW(m.Window, Wide(static_cast<TLabel&>(*m.Control).Caption).c_str());
+        break;
+    case TControl::Kind::Edit: {
+        const std::wstring text = Wide(static_cast<TEdit&>(*m.Control).Text());
+        if (TextOf(m.Window) != text) {
+            SetWindowTextW(m.Window, text.c_str());
+        }
+        break;
+    }
+    case TControl::Kind::UpDown: {
+        auto& updown = static_cast<TUpDown&>(*m.Control);
+        if (updown.Associate() != nullptr) {
+            if (HWND buddy = Hwnd(ControlHandle(*updown.Associate()))) {
+                SendMessageW(m.Window, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy), 0);
+            }
+        }
+        break;
+    }
+    case TControl::Kind::RadioGroup: {
+        auto& group = static_cast<TRadioGroup&>(*m.Control);
+        SetWindowTextW(m.Window, Wide(group.Caption).c_str());
+        for (std::size_t i = 0; i < m.Radios.size() && i < group.Items.size(); ++i) {
+            SetWindowTextW(m.Radios[i], Wide(group.Items[i]).c_str());
+            const bool checked = static_cast<int>(i) == group.ItemIndex();
+            SendMessageW(m.Radios[i], BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        }
+        break;
+    }
+    case TControl::Kind::SpeedButton:
+        SetWindowTextW(m.Window, Wide(static_cast<TSpeedButton&>(*m.Control).Caption).c_str());
+        InvalidateRect(m.Window, nullptr, TRUE);
+        break;
+    case TControl::Kind::Image:
+        break;
+    }
+    updating_ = false;
+}
+
+void Win32Window::ControlChanged(TControl& control) {
+    for (const auto& m : mirrors_) {
+        if (m->Control == &control) {
+            Update(*m);
+        }
+    }
+}
+
+void Win32Window::FocusFirst() {
+    // The first control in tab order takes the keyboard, an edit box with its whole text
+    // selected (as the dialog manager does when the focus comes with the keyboard).
+    HWND first = GetNextDlgTabItem(Hwnd(hwnd_), nullptr, FALSE);
+    if (first == nullptr) {
+        SetFocus(Hwnd(hwnd_));
+        return;
+    }
+    SetFocus(first);
+    if ((SendMessageW(first, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+        SendMessageW(first, EM_SETSEL, 0, -1);
+    }
+}
+
+void Win32Window::Show(ShowState state) {
+    HWND hwnd = Hwnd(hwnd_);
+    SetWindowTextW(hwnd, Wide(form_.Caption).c_str());
+    switch (state) {
+    case ShowState::Maximized: {
+        // Covers the whole monitor: the maximized size is the monitor's (see
+        // WM_GETMINMAXINFO), and the place is set again in case the system kept a work area.
+        ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+        const RECT r = MonitorRect(hwnd);
+        SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOACTIVATE);
+        break;
+    }
+    case ShowState::Minimized: {
+        // Shown minimized without taking the keyboard; restoring it gives the size it would
+        // have had.
+        WINDOWPLACEMENT place{};
+        place.length = sizeof(place);
+        GetWindowPlacement(hwnd, &place);
+        place.showCmd = SW_SHOWMINNOACTIVE;
+        if (form_.WindowState == TWindowState::wsMaximized) {
+            place.flags |= WPF_RESTORETOMAXIMIZED;
+        }
+        SetWindowPlacement(hwnd, &place);
+        return;
+    }
+    case ShowState::Normal:
+        ShowWindow(hwnd, SW_SHOW);
+        break;
+    }
+    SetForegroundWindow(hwnd);
+    SetActiveWindow(hwnd);
+    FocusFirst();
+    UpdateWindow(hwnd);
+}
+
+void Win32Window::Hide() {
+    ShowWindow(Hwnd(hwnd_), SW_HIDE);
+}
+
+void Win32Window::SetEnabled(bool enabled) {
+    EnableWindow(Hwnd(hwnd_), enabled ? TRUE : FALSE);
+}
+
+TSize Win32Window::ClientSize() const {
+    HWND hwnd = Hwnd(hwnd_);
+    if (IsIconic(hwnd)) {
+        // A minimized window has no client area; the surface takes the size that restoring
+        // gives it.
+        if (form_.WindowState == TWindowState::wsMaximized) {
+            const RECT r = MonitorRect(hwnd);
+            return {r.right - r.left, r.bottom - r.top};
+        }
+        return {std::max(1, form_.ClientWidth), std::max(1, form_.ClientHeight)};
+    }
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+void Win32Window::PushPixels(const TRect& area) {
+    HWND hwnd = Hwnd(hwnd_);
+    const TBitmap& surface = form_.Surface();
+    const TRect r = Intersect(area, TRect{0, 0, surface.Width(), surface.Height()});
+    if (r.IsEmpty() || !IsWindowVisible(hwnd) || IsIconic(hwnd)) {
+        return;
+    }
+    // The rows of the area as a top-down picture of the surface's full width; the library's
+    // pixels (0xFFRRGGBB) are the system's 32-bit BGRX layout already.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = surface.Width();
+    info.bmiHeader.biHeight = -r.Height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(hwnd);
+    SetDIBitsToDevice(dc, r.Left, r.Top, static_cast<DWORD>(r.Width()),
+                      static_cast<DWORD>(r.Height()), r.Left, 0, 0, static_cast<UINT>(r.Height()),
+                      surface.ScanLine(r.Top), &info, DIB_RGB_COLORS);
+    ReleaseDC(hwnd, dc);
+    // Under Wine the drawing reaches the display only once the thread's queue is looked at;
+    // during a long handler nobody else looks, so the push does.
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+void Win32Window::SetHot(void* button, bool hot) {
+    Mirror* m = MirrorOf(button);
+    if (m == nullptr || m->Control->ControlKind() != TControl::Kind::SpeedButton || m->Hot == hot) {
+        return;
+    }
+    m->Hot = hot;
+    if (hot) {
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = m->Window;
+        TrackMouseEvent(&track);
+    }
+    InvalidateRect(m->Window, nullptr, TRUE);
+}
+
+namespace {
+
+// A flat glyph button: no frame until the mouse is over it, sunken while pressed; the glyph
+// left of the caption, the pair centred.
+void DrawFlatButton(const DRAWITEMSTRUCT& item, HIMAGELIST glyph, bool hot, HBRUSH background) {
+    HDC dc = item.hDC;
+    RECT r = item.rcItem;
+    FillRect(dc, &r, background);
+    const bool down = (item.itemState & ODS_SELECTED) != 0;
+    if (down) {
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+    } else if (hot) {
+        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+    }
+    const std::wstring text = TextOf(item.hwndItem);
+    SIZE textSize{0, 0};
+    if (!text.empty()) {
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &textSize);
+    }
+    int glyphWidth = 0, glyphHeight = 0;
+    if (glyph != nullptr) {
+        ImageList_GetIconSize(glyph, &glyphWidth, &glyphHeight);
+    }
+    const int gap = glyphWidth > 0 && textSize.cx > 0 ? kGlyphGap : 0;
+    const int shift = down ? 1 : 0;
+    int x = r.left + (r.right - r.left - (glyphWidth + gap + textSize.cx)) / 2 + shift;
+    if (glyph != nullptr) {
+        ImageList_Draw(glyph, 0, dc, x, r.top + (r.bottom - r.top - glyphHeight) / 2 + shift,
+                       ILD_TRANSPARENT);
+        x += glyphWidth + gap;
+    }
+    if (!text.empty()) {
+        SetBkMode(dc, TRANSPARENT);
+        RECT t{x, r.top + shift, x + textSize.cx, r.bottom + shift};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &t,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+}
+
+} // namespace
+
+std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
+                                      std::intptr_t lParam) {
+    HWND hwnd = Hwnd(hwnd_);
+    switch (message) {
+    case WM_ERASEBKGND:
+    case WM_PRINTCLIENT: {
+        // Also asked for by themed controls that draw their parent's background under them.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        FillRect(dc, &r, static_cast<HBRUSH>(background_));
+        return 1;
+    }
+    case WM_PAINT: {
+        // The window shows its background colour where the system asks for a paint, and the
+        // surface forgets those pixels: only later drawing fills them again.
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(background_));
+        TBitmap& surface = form_.Surface();
+        const TRect r =
+            Intersect(TRect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom},
+                      TRect{0, 0, surface.Width(), surface.Height()});
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            std::fill_n(surface.ScanLine(y) + r.Left, r.Width(), form_.Color);
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_GETMINMAXINFO:
+        if (form_.BorderStyle == TBorderStyle::bsNone) {
+            // A borderless window maximizes over the whole monitor, task bar included.
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            const RECT r = MonitorRect(hwnd);
+            info->ptMaxPosition = POINT{0, 0};
+            info->ptMaxSize = POINT{r.right - r.left, r.bottom - r.top};
+            info->ptMaxTrackSize = info->ptMaxSize;
+            return 0;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        InputEvent e;
+        e.kind = InputEvent::Kind::MouseClick;
+        e.Form = &form_;
+        e.Button = message == WM_LBUTTONDOWN   ? TMouseButton::mbLeft
+                   : message == WM_RBUTTONDOWN ? TMouseButton::mbRight
+                                               : TMouseButton::mbMiddle;
+        e.X = static_cast<short>(LOWORD(lParam));
+        e.Y = static_cast<short>(HIWORD(lParam));
+        backend_.Queue(std::move(e));
+        return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        InputEvent e;
+        e.kind = InputEvent::Kind::KeyDown;
+        e.Form = &form_;
+        e.Key = static_cast<std::uint16_t>(wParam);
+        TShiftState shift = 0;
+        if (GetKeyState(VK_SHIFT) < 0) {
+            shift |= ssShift;
+        }
+        if (GetKeyState(VK_CONTROL) < 0) {
+            shift |= ssCtrl;
+        }
+        if (GetKeyState(VK_MENU) < 0) {
+            shift |= ssAlt;
+        }
+        e.Shift = shift;
+        backend_.Queue(std::move(e));
+        return 0;
+    }
+    case WM_SYSCHAR:
+    case WM_SYSCOMMAND:
+        if (message == WM_SYSCHAR || (wParam & 0xFFF0) == SC_KEYMENU) {
+            return 0; // no menu to open: Alt and F10 are keys like the others
+        }
+        break;
+    case WM_CLOSE: {
+        // The library decides what closing means.
+        InputEvent e;
+        e.kind = InputEvent::Kind::CloseRequest;
+        e.Form = &form_;
+        backend_.Queue(std::move(e));
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT: {
+        Mirror* m = MirrorOf(reinterpret_cast<HWND>(lParam));
+        if (m == nullptr) {
+            break;
+        }
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, ColorRefOf(m->Control->Font.Color));
+        if (message == WM_CTLCOLOREDIT && m->Background != nullptr) {
+            SetBkColor(dc, ColorRefOf(m->Control->Color.value_or(clWhite)));
+            return reinterpret_cast<std::intptr_t>(m->Background);
+        }
+        SetBkMode(dc, TRANSPARENT);
+        SetBkColor(dc, ColorRefOf(form_.Color));
+        return reinterpret_cast<std::intptr_t>(background_);
+    }
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        Mirror* m = MirrorOf(item->hwndItem);
+        if (m == nullptr) {
+            break;
+        }
+        SetTextColor(item->hDC, ColorRefOf(m->Control->Font.Color));
+        DrawFlatButton(*item, m->Glyph, m->Hot, static_cast<HBRUSH>(background_));
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        HWND from = reinterpret_cast<HWND>(lParam);
+        Mirror* m = from != nullptr ? MirrorOf(from) : nullptr;
+        if (m == nullptr) {
+            return 0; // Enter and Escape from the dialog manager: no default buttons here
+        }
+        const unsigned code = HIWORD(wParam);
+        if (m->Control->ControlKind() == TControl::Kind::Edit && code == EN_CHANGE) {
+            if (!updating_) {
+                InputEvent e;
+                e.kind = InputEvent::Kind::TextEdited;
+                e.Form = &form_;
+                e.Control = m->Control;
+                e.Text = Utf8(TextOf(m->Window));
+                backend_.Queue(std::move(e));
+            }
+        } else if (code == BN_CLICKED && !updating_) {
+            InputEvent e;
+            e.kind = InputEvent::Kind::ControlClick;
+            e.Form = &form_;
+            e.Control = m->Control;
+            const auto radio = std::find(m->Radios.begin(), m->Radios.end(), from);
+            if (radio != m->Radios.end()) {
+                e.Value = static_cast<int>(radio - m->Radios.begin());
+            } else if (m->Control->ControlKind() != TControl::Kind::SpeedButton) {
+                break;
+            }
+            backend_.Queue(std::move(e));
+        }
+        return 0;
+    }
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        Mirror* m = MirrorOf(header->hwndFrom);
+        if (m != nullptr && header->code == UDN_DELTAPOS) {
+            const auto* delta = reinterpret_cast<const NMUPDOWN*>(lParam);
+            if (delta->iDelta != 0) {
+                InputEvent e;
+                e.kind = InputEvent::Kind::ControlClick;
+                e.Form = &form_;
+                e.Control = m->Control;
+                e.Value = delta->iDelta > 0 ? 1 : -1;
+                backend_.Queue(std::move(e));
+            }
+            return TRUE; // the library steps the position and writes it back
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+} // namespace ui::win32
