@@ -13,6 +13,9 @@ packages=(
   fonts-dejavu-core fonts-ipafont-gothic
   valgrind
   libcap2-bin openssl
+  # The Windows program: cross compiler, Wine to run it and its suites, Wine's own fonts (the
+  # dialog's "MS Sans Serif" and the message font), Python for the icon's conversion.
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine python3
 )
 
 missing=()
