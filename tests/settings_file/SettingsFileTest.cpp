@@ -1,23 +1,18 @@
 #include "settings/SettingsFile.h"
 
+#include "FileFaults.h"
 #include "ui/Exceptions.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -57,11 +52,16 @@ private:
 class TempDir {
 public:
     TempDir() {
-        std::string name = (fs::temp_directory_path() / "pluie-settings-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path candidate = fs::temp_directory_path() /
+                                       ("pluie-settings-" + std::to_string(random() % 1000000000));
+            if (fs::create_directory(candidate)) {
+                path_ = candidate;
+                return;
+            }
         }
-        path_ = name;
+        throw std::runtime_error("no fresh temporary folder");
     }
     ~TempDir() {
         std::error_code error;
@@ -78,20 +78,6 @@ public:
     std::string Read() const {
         std::ifstream in(File(), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    // A socket in the file system: it exists and is no folder, yet nobody can open it, not
-    // even the superuser.
-    void MakeSocket() const {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string name = File().string();
-        ASSERT_LT(name.size(), sizeof(address.sun_path));
-        std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
-        const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        ::close(fd);
-        ASSERT_EQ(bound, 0);
     }
 
 private:
@@ -174,6 +160,7 @@ TEST(ReadSettingsFile, LoadsWhatTheFileHolds) {
     for (const auto& c : kReadCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
+        std::optional<filefaults::UnopenableFile> unopenable;
         switch (c.setup) {
         case Setup::Bytes:
             dir.Write(c.bytes);
@@ -184,7 +171,7 @@ TEST(ReadSettingsFile, LoadsWhatTheFileHolds) {
             fs::create_directory(dir.File());
             break;
         case Setup::Unopenable:
-            dir.MakeSocket();
+            unopenable.emplace(dir.File());
             break;
         }
         RecordingTarget target;
@@ -202,23 +189,18 @@ TEST(ReadSettingsFile, LoadsWhatTheFileHolds) {
     }
 }
 
-std::size_t OpenDescriptorCount() {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
 TEST(ReadSettingsFile, ClosesTheFileAlsoAfterAConversionError) {
     for (const char* bytes : {"3\r\n15\r\n", "3\r\nabc\r\n", "abc\r\n"}) {
         SCOPED_TRACE(bytes);
         TempDir dir;
         dir.Write(bytes);
         RecordingTarget target;
-        const std::size_t before = OpenDescriptorCount();
+        const std::size_t before = filefaults::OpenFileCount();
         try {
             settings::ReadSettingsFile(target, dir.Path());
         } catch (const ui::EVariantError&) {
         }
-        EXPECT_EQ(OpenDescriptorCount(), before);
+        EXPECT_EQ(filefaults::OpenFileCount(), before);
     }
 }
 
@@ -282,11 +264,11 @@ TEST(WriteSettingsFile, AFolderOfThatNameIsReportedAndLeftAlone) {
 
 TEST(WriteSettingsFile, AFileThatCannotBeOpenedIsReported) {
     TempDir dir;
-    dir.MakeSocket();
+    const filefaults::UnopenableFile unopenable(dir.File());
     RecordingTarget target;
     settings::WriteSettingsFile(target, 2, "5", dir.Path());
     EXPECT_EQ(target.calls, Calls{kWriteFailed});
-    EXPECT_TRUE(fs::is_socket(dir.File()));
+    EXPECT_TRUE(unopenable.Intact());
 }
 
 TEST(WriteSettingsFile, AReadOnlyFileKeepsItsContent) {
@@ -302,40 +284,40 @@ TEST(WriteSettingsFile, AReadOnlyFileKeepsItsContent) {
     EXPECT_EQ(dir.Read(), "3\r\n15\r\n");
 }
 
-// Lowers the largest file size that this process may write, so that a write fails midway as
-// on a full disk (the limit holds for the superuser too). The signal that the system sends
-// then is ignored, so the write just fails.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*savedHandler_)(int) = SIG_DFL;
+struct MidwayCase {
+    const char* name;
+    std::string before;
+    std::int32_t index;
+    std::string speedText;
 };
 
-TEST(WriteSettingsFile, AWriteThatFailsMidwayIsReportedAndTheOldContentKept) {
-    TempDir dir;
-    dir.Write("4\r\n");
-    RecordingTarget target;
-    {
-        const FileSizeLimit limit(5);
-        settings::WriteSettingsFile(target, -1, "0", dir.Path());
+const MidwayCase kMidwayCases[] = {
+    {"the new content is longer", "4\r\n", -1, "0"},
+    {"the new content is shorter", "3\r\n15\r\n", 2, "5"},
+};
+
+TEST(WriteSettingsFile, ASaveThatFailsMidwayIsReportedAndTheOldContentKept) {
+    int arranged = 0;
+    for (const auto& c : kMidwayCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.Write(c.before);
+        RecordingTarget target;
+        {
+            const std::size_t newSize = std::to_string(c.index).size() + c.speedText.size() + 4;
+            const auto failing = filefaults::FailingSave::Arrange(dir.File(), newSize);
+            if (!failing) {
+                continue;
+            }
+            ++arranged;
+            settings::WriteSettingsFile(target, c.index, c.speedText, dir.Path());
+        }
+        EXPECT_EQ(target.calls, Calls{kWriteFailed});
+        EXPECT_EQ(Hex(dir.Read()), Hex(c.before));
     }
-    EXPECT_EQ(target.calls, Calls{kWriteFailed});
-    EXPECT_EQ(Hex(dir.Read()), Hex("4\r\n"));
+    if (arranged == 0) {
+        GTEST_SKIP() << "this system cannot make a save fail midway";
+    }
 }
 
 TEST(WriteSettingsFile, AFullDiskIsReported) {

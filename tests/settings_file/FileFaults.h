@@ -1,0 +1,50 @@
+#pragma once
+
+// Files that cannot be opened, saves that fail once they have begun, and the count of open
+// files: what the settings file's tests need from the system, made on each system with what it
+// offers (FileFaultsPosix.cpp, FileFaultsWindows.cpp).
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace filefaults {
+
+// A file of the given name that exists and is no folder, yet that nobody can open while this
+// object lives, not even the superuser. On POSIX systems it is a socket; on Windows a file that
+// this process holds open without sharing it.
+class UnopenableFile {
+public:
+    explicit UnopenableFile(const std::filesystem::path& path);
+    ~UnopenableFile();
+    UnopenableFile(const UnopenableFile&) = delete;
+    UnopenableFile& operator=(const UnopenableFile&) = delete;
+
+    // Whether the entry is still the one made here: neither replaced, removed nor written to.
+    bool Intact() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// While it lives, a save of newSize bytes over the existing file fails once it has begun to
+// change the file, as on a full disk. On POSIX systems the largest file size this process may
+// write is lowered below newSize, so the write itself fails at its last byte. Windows has no
+// such limit: a view of the file is mapped, so the new bytes are written but the file cannot
+// be shortened to their length.
+class FailingSave {
+public:
+    virtual ~FailingSave() = default;
+
+    // Nothing when this system cannot make such a save fail (on Windows: when the new content
+    // is not shorter than the file).
+    static std::unique_ptr<FailingSave> Arrange(const std::filesystem::path& file,
+                                                std::size_t newSize);
+};
+
+// How many files this process holds open.
+std::size_t OpenFileCount();
+
+} // namespace filefaults

@@ -1,0 +1,93 @@
+#include "FileFaults.h"
+
+#include <csignal>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace filefaults {
+
+namespace fs = std::filesystem;
+
+struct UnopenableFile::State {
+    fs::path path;
+    ino_t inode = 0;
+};
+
+UnopenableFile::UnopenableFile(const fs::path& path) : state_(std::make_unique<State>()) {
+    state_->path = path;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) {
+        throw std::runtime_error("socket failed");
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    if (name.size() >= sizeof(address.sun_path)) {
+        ::close(fd);
+        throw std::runtime_error("socket path too long: " + name);
+    }
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    struct stat info {};
+    if (bound != 0 || ::lstat(name.c_str(), &info) != 0) {
+        throw std::runtime_error("bind failed: " + name);
+    }
+    state_->inode = info.st_ino;
+}
+
+UnopenableFile::~UnopenableFile() = default;
+
+bool UnopenableFile::Intact() const {
+    struct stat info {};
+    return ::lstat(state_->path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+           info.st_ino == state_->inode;
+}
+
+namespace {
+
+// The signal that the system sends when a write passes the limit is ignored, so the write
+// just fails.
+class FileSizeLimit : public FailingSave {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() override {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedHandler_)(int) = SIG_DFL;
+};
+
+} // namespace
+
+std::unique_ptr<FailingSave> FailingSave::Arrange(const fs::path&, std::size_t newSize) {
+    if (newSize < 2) {
+        return nullptr;
+    }
+    return std::make_unique<FileSizeLimit>(static_cast<rlim_t>(newSize - 1));
+}
+
+std::size_t OpenFileCount() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+} // namespace filefaults
