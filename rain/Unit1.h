@@ -32,11 +32,13 @@ public:
     void FormKeyDown(ui::TObject* Sender, std::uint16_t& Key, ui::TShiftState Shift);
     void Timer1Timer(ui::TObject* Sender);
 
-private:
-    void ShowSettingsDialog();
-
+protected:
+    // Reached by windows that show the same rain without the dialog (the screen saver).
     std::array<rain::RainLayer, 3> layers_;
     rain::Lcg generator_;
+
+private:
+    void ShowSettingsDialog();
 };
 
 // The rain window of this run; set before its constructor runs, valid until exit.

@@ -1,0 +1,40 @@
+#pragma once
+// The saver's command line and environment: where the rain goes.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace saver {
+
+enum class Target {
+    OwnWindow, // a window of its own, full screen; a left click or a key ends the run
+    Root,      // the screen's root window
+    Given,     // a window made by someone else (the idle-time daemon, a preview)
+};
+
+struct SaverOptions {
+    Target Where = Target::OwnWindow;
+    std::uint32_t WindowId = 0; // for Target::Given
+    bool Help = false;
+    std::string Error; // not empty: the command line cannot be used; the text says why
+    // Options that belong to the toolkit ("-display NAME"), passed on to it unchanged.
+    std::optional<std::string> Display;
+};
+
+// A window id as X tools print them: decimal, or hexadecimal after "0x" or "0X"; not 0, at
+// most 32 bits, nothing before or after. Empty when the text is no such id.
+std::optional<std::uint32_t> ParseWindowId(std::string_view text);
+
+// The arguments after the program name, and the value of XSCREENSAVER_WINDOW (null when it is
+// not set). An id given on the command line wins over the environment's; the environment's
+// wins over -root, because the daemon runs its saver with -root and names in that variable the
+// window that stands for the root while it is running.
+SaverOptions ParseSaverOptions(std::span<const std::string_view> args, const char* envWindow);
+
+// The usage text, one option a line.
+std::string SaverUsage(const std::string& program);
+
+} // namespace saver

@@ -1,0 +1,108 @@
+#include "saver/SaverRain.h"
+
+#include <csignal>
+
+namespace saver {
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+// The busy-wait looks at the stop request once in this many iterations, so that its pace
+// stays that of the program's own wait.
+constexpr std::int64_t kStopCheckMask = (std::int64_t{1} << 14) - 1;
+
+struct StopAwareWaiter {
+    void operator()(const rain::RainState& state) const { SpinWaitUnlessStopped(state.SpinCount); }
+};
+
+// A box that is answered the moment it opens.
+class AnsweredNotice final : public ui::NativeNotice {
+public:
+    bool Answered() const override { return true; }
+};
+
+} // namespace
+
+void RequestStop() noexcept { stop_requested = 1; }
+
+bool StopRequested() noexcept { return stop_requested != 0; }
+
+void ClearStopRequest() noexcept { stop_requested = 0; }
+
+std::int64_t SpinWaitUnlessStopped(const volatile std::int32_t& spinCount) {
+    std::int64_t i = 0;
+    while (i < spinCount) {
+        ++i;
+        if ((i & kStopCheckMask) == 0 && stop_requested != 0) {
+            break;
+        }
+    }
+    return i;
+}
+
+TSaverRain::TSaverRain(ui::TApplication& app) : TForm1(app) {
+    OnCreate = [this](ui::TObject* sender) { SaverCreate(sender); };
+    Timer1.SetOnTimer([this](ui::TObject* sender) { SaverTimer(sender); });
+}
+
+void TSaverRain::SaverCreate(ui::TObject* /*Sender*/) {
+    // As the rain window's own creation, less the settings dialog.
+    generator_ = rain::Lcg(Application().GetClock().WallSeconds());
+    Timer1.SetEnabled(true);
+}
+
+void TSaverRain::SaverTimer(ui::TObject* /*Sender*/) {
+    if (!StopRequested()) {
+        StopAwareWaiter wait;
+        rain::DrawTick(Canvas(), layers_, Image0.Picture, *this, generator_, wait);
+    }
+    // Checked again after the tick: a request that came during it ends the run now, not a
+    // tick later.
+    if (StopRequested()) {
+        Timer1.SetEnabled(false);
+        Application().Terminate();
+    }
+}
+
+SaverBackend::SaverBackend(ui::Backend& inner, std::ostream& messages)
+    : inner_(inner), messages_(messages) {}
+
+std::unique_ptr<ui::NativeWindow> SaverBackend::CreateNativeWindow(ui::TForm& form) {
+    if (first_window_) {
+        WindowFactory factory = std::move(first_window_);
+        first_window_ = nullptr;
+        return factory(form);
+    }
+    return inner_.CreateNativeWindow(form);
+}
+
+std::unique_ptr<ui::NativeNotice> SaverBackend::OpenNotice(const ui::NoticeRequest& request) {
+    messages_ << request.Caption << ": " << request.Text << '\n' << std::flush;
+    return std::make_unique<AnsweredNotice>();
+}
+
+int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInput) {
+    try {
+        app.Initialize();
+        TSaverRain* rain = nullptr;
+        app.CreateForm(rain);
+        rain->ColumnCount = settings.ColumnCount;
+        rain->RowCount = settings.RowCount;
+        rain->SpinCount = settings.SpinCount;
+        if (!endOnInput) {
+            rain->OnClick = nullptr;
+            rain->OnKeyDown = nullptr;
+        }
+        app.Run();
+    } catch (const ui::Exception& error) {
+        app.ShowException(error);
+        return 1;
+    } catch (...) {
+        app.ShowException(ui::Exception("erreur inconnue au démarrage"));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace saver

@@ -1,0 +1,76 @@
+#pragma once
+// The saver's run: the rain window of the program, without its settings dialog, with the grid
+// and the speed given, until a stop request (a signal), the end of its window or, on a window
+// of its own, a left click or a key.
+
+#include "rain/Unit1.h"
+#include "saver/SaverSettings.h"
+#include "ui/Backend.h"
+#include "ui/Forms.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+namespace saver {
+
+// Asks the run to end. Safe to call from a signal handler: it only sets a flag, which every
+// tick looks at, and which also cuts short a busy-wait in progress, so the run ends within a
+// tick whatever the speed.
+void RequestStop() noexcept;
+bool StopRequested() noexcept;
+// Clears the request (for a second run in the same process, as tests make).
+void ClearStopRequest() noexcept;
+
+// Counts from 0 while the count is below spinCount, as the program's busy-wait does, and
+// stops early once a stop is requested. Returns the number of iterations made.
+std::int64_t SpinWaitUnlessStopped(const volatile std::int32_t& spinCount);
+
+// The program's rain window, started without the settings dialog.
+class TSaverRain : public TForm1 {
+public:
+    explicit TSaverRain(ui::TApplication& app);
+
+    void SaverCreate(ui::TObject* Sender);
+    void SaverTimer(ui::TObject* Sender);
+};
+
+// A backend that keeps a screen saver from ever opening a box (nobody is there to answer
+// one): notices and error boxes go to a stream as one line each, answered at once. When a
+// window factory is set, the first window created comes from it (a window made by someone
+// else); everything else is the inner backend's.
+class SaverBackend final : public ui::Backend {
+public:
+    using WindowFactory = std::function<std::unique_ptr<ui::NativeWindow>(ui::TForm&)>;
+
+    SaverBackend(ui::Backend& inner, std::ostream& messages);
+
+    void SetFirstWindow(WindowFactory factory) { first_window_ = std::move(factory); }
+
+    ui::Clock& GetClock() override { return inner_.GetClock(); }
+    const ui::TFormatSettings& FormatSettings() const override { return inner_.FormatSettings(); }
+    ui::ShowState LauncherShowState() const override { return inner_.LauncherShowState(); }
+    bool CanArmTimer() override { return inner_.CanArmTimer(); }
+    std::unique_ptr<ui::NativeWindow> CreateNativeWindow(ui::TForm& form) override;
+    std::unique_ptr<ui::NativeNotice> OpenNotice(const ui::NoticeRequest& request) override;
+    void Poll(ui::InputSink& sink) override { inner_.Poll(sink); }
+    void Wait(std::optional<ui::Instant> deadline, ui::InputSink& sink) override {
+        inner_.Wait(deadline, sink);
+    }
+    void HandlerFinished() override { inner_.HandlerFinished(); }
+
+private:
+    ui::Backend& inner_;
+    std::ostream& messages_;
+    WindowFactory first_window_;
+};
+
+// The whole run on app: the rain window as the main window with the given grid and speed,
+// then the main loop. endOnInput: a left click or a key press ends the run (a window of its
+// own); otherwise input is left to whoever owns the window. Returns the exit code: 0 when the
+// run ended, 1 when the start-up failed (the error then went to the application's error
+// report, which a SaverBackend turns into a line).
+int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInput);
+
+} // namespace saver

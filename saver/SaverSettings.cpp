@@ -1,0 +1,81 @@
+#include "saver/SaverSettings.h"
+
+#include "settings/SettingsFile.h"
+#include "settings/Unit2.h"
+#include "ui/Exceptions.h"
+
+#include <algorithm>
+
+namespace saver {
+
+namespace {
+
+constexpr std::int32_t kLastPreset = static_cast<std::int32_t>(ResolutionPresets.size()) - 1;
+
+// Collects what the settings reader hands over, where the dialog would apply it to its
+// controls. Notices become the complaint; an end request means nothing to the saver.
+class Collector final : public settings::SettingsTarget {
+public:
+    explicit Collector(const ui::TFormatSettings& locale) : locale_(locale) {}
+
+    void ShowMessage(const std::string& text) override { Notice = text; }
+    void Terminate() override {}
+    void ApplyResolutionIndex(std::int32_t index) override {
+        // As the radio group takes it: below -1 means none, above the last row the last row.
+        Index = std::clamp(index, std::int32_t{-1}, kLastPreset);
+    }
+    void ApplySpeedPosition(std::int32_t position) override { Position = position; }
+    const ui::TFormatSettings& FormatSettings() const override { return locale_; }
+
+    std::string Notice;
+    std::optional<std::int32_t> Index;
+    std::optional<std::int32_t> Position;
+
+private:
+    const ui::TFormatSettings& locale_;
+};
+
+} // namespace
+
+SaverSettings FallbackSettings(std::string complaint) {
+    SaverSettings out;
+    out.ColumnCount = CountdownGrid.ColumnCount;
+    out.RowCount = CountdownGrid.RowCount;
+    out.SpinCount = 0;
+    out.Complaint = std::move(complaint);
+    return out;
+}
+
+SaverSettings ReadSaverSettings(const std::filesystem::path& folder,
+                                const ui::TFormatSettings& locale) {
+    Collector values(locale);
+    try {
+        settings::ReadSettingsFile(values, folder);
+    } catch (const ui::Exception& error) {
+        // A value that does not convert. The dialog would keep what came before it; the
+        // saver takes none of a damaged file, so that a half-read file does not pass for a
+        // choice.
+        return FallbackSettings(error.Message());
+    }
+    if (!values.Notice.empty()) {
+        return FallbackSettings(values.Notice);
+    }
+    if (!values.Index || !values.Position) {
+        return FallbackSettings("le fichier ne peut être lu ou il est vide.");
+    }
+    SaverSettings out;
+    const ResolutionPreset& grid =
+        *values.Index >= 0 ? ResolutionPresets[static_cast<std::size_t>(*values.Index)]
+                           : CountdownGrid;
+    out.ColumnCount = grid.ColumnCount;
+    out.RowCount = grid.RowCount;
+    out.SpinCount = SpinCountForSpeed(*values.Position);
+    return out;
+}
+
+std::string ComplaintLine(const std::string& program, const std::filesystem::path& file,
+                          const std::string& complaint) {
+    return program + ": " + file.string() + ": " + complaint + " (grille 1024X768, vitesse 0)";
+}
+
+} // namespace saver

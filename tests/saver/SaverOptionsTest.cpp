@@ -1,0 +1,97 @@
+// The saver's command line and the daemon's environment variable: which window the rain goes
+// to, and the errors of a command line that cannot be used.
+
+#include "saver/SaverOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using saver::ParseSaverOptions;
+using saver::ParseWindowId;
+using saver::Target;
+
+struct IdCase {
+    const char* Text;
+    std::optional<std::uint32_t> Id;
+};
+
+class WindowIdTest : public ::testing::TestWithParam<IdCase> {};
+
+TEST_P(WindowIdTest, ParsesDecimalAndHexadecimalIds) {
+    EXPECT_EQ(ParseWindowId(GetParam().Text), GetParam().Id) << "text: '" << GetParam().Text << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, WindowIdTest,
+    ::testing::Values(IdCase{"0x1e00007", 0x1e00007u}, IdCase{"0X1E00007", 0x1e00007u},
+                      IdCase{"31457287", 31457287u}, IdCase{"4294967295", 4294967295u},
+                      IdCase{"0xffffffff", 0xffffffffu}, IdCase{"007", 7u},
+                      // No id: zero, out of range, signs, spaces, stray characters, a bare prefix.
+                      IdCase{"0", std::nullopt}, IdCase{"0x0", std::nullopt},
+                      IdCase{"4294967296", std::nullopt}, IdCase{"0x100000000", std::nullopt},
+                      IdCase{"", std::nullopt}, IdCase{"0x", std::nullopt},
+                      IdCase{"-5", std::nullopt}, IdCase{"+5", std::nullopt},
+                      IdCase{"0x-5", std::nullopt}, IdCase{" 12", std::nullopt},
+                      IdCase{"12 ", std::nullopt}, IdCase{"12a", std::nullopt},
+                      IdCase{"0x1g", std::nullopt}, IdCase{"1e3", std::nullopt}));
+
+struct OptionsCase {
+    std::vector<std::string_view> Args;
+    const char* Env; // XSCREENSAVER_WINDOW, null when unset
+    Target Where;
+    std::uint32_t WindowId;
+    bool Error;
+};
+
+class SaverOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(SaverOptionsTest, PicksTheWindow) {
+    const OptionsCase& c = GetParam();
+    const saver::SaverOptions options = ParseSaverOptions(c.Args, c.Env);
+    EXPECT_EQ(!options.Error.empty(), c.Error) << options.Error;
+    if (!c.Error) {
+        EXPECT_EQ(options.Where, c.Where);
+        EXPECT_EQ(options.WindowId, c.WindowId);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, SaverOptionsTest,
+    ::testing::Values(
+        OptionsCase{{}, nullptr, Target::OwnWindow, 0, false},
+        OptionsCase{{}, "", Target::OwnWindow, 0, false}, // an empty variable counts as unset
+        OptionsCase{{}, "0x400001", Target::Given, 0x400001, false},
+        OptionsCase{{}, "4194305", Target::Given, 4194305, false},
+        OptionsCase{{"-root"}, nullptr, Target::Root, 0, false},
+        OptionsCase{{"--root"}, nullptr, Target::Root, 0, false},
+        // The daemon runs its saver with -root and names its own window in the variable.
+        OptionsCase{{"-root"}, "0x400001", Target::Given, 0x400001, false},
+        OptionsCase{{"-window-id", "0x2a"}, nullptr, Target::Given, 42, false},
+        OptionsCase{{"--window-id", "42"}, nullptr, Target::Given, 42, false},
+        // An id on the command line wins over the variable and over -root.
+        OptionsCase{{"-window-id", "42", "-root"}, "0x400001", Target::Given, 42, false},
+        OptionsCase{{"-display", ":3", "-root"}, nullptr, Target::Root, 0, false},
+        // Errors: a missing or bad value, an unknown option, a bad variable.
+        OptionsCase{{"-window-id"}, nullptr, Target::OwnWindow, 0, true},
+        OptionsCase{{"-window-id", "zero"}, nullptr, Target::OwnWindow, 0, true},
+        OptionsCase{{"-window-id", "0"}, nullptr, Target::OwnWindow, 0, true},
+        OptionsCase{{"-display"}, nullptr, Target::OwnWindow, 0, true},
+        OptionsCase{{"-fps"}, nullptr, Target::OwnWindow, 0, true},
+        OptionsCase{{"root"}, nullptr, Target::OwnWindow, 0, true},
+        OptionsCase{{}, "window", Target::OwnWindow, 0, true},
+        OptionsCase{{"-root"}, "0x", Target::OwnWindow, 0, true}));
+
+TEST(SaverOptions, KeepsTheDisplayForTheToolkitAndAsksForHelp) {
+    const std::vector<std::string_view> args{"-display", ":7", "-h"};
+    const saver::SaverOptions options = ParseSaverOptions(args, nullptr);
+    EXPECT_TRUE(options.Error.empty());
+    EXPECT_TRUE(options.Help);
+    EXPECT_EQ(options.Display, ":7");
+}
+
+} // namespace

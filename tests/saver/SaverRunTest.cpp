@@ -1,0 +1,202 @@
+// Whole runs of the saver on the headless backend, in virtual time: the rain at the grid's
+// places, a stop request that ends the run within a tick, input that ends only a run on a
+// window of its own, and no box ever opened.
+
+#include "saver/SaverRain.h"
+#include "ui/headless/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using ui::headless::HeadlessBackend;
+
+saver::SaverSettings Grid(std::int32_t columns, std::int32_t rows, std::int32_t spin = 0) {
+    saver::SaverSettings s;
+    s.ColumnCount = columns;
+    s.RowCount = rows;
+    s.SpinCount = spin;
+    return s;
+}
+
+class SaverRun : public ::testing::Test {
+protected:
+    void SetUp() override { saver::ClearStopRequest(); }
+    void TearDown() override {
+        app_.reset();
+        saver::ClearStopRequest();
+    }
+
+    int Run(const saver::SaverSettings& settings, bool endOnInput, ui::Backend* backend = nullptr) {
+        app_ = std::make_unique<ui::TApplication>(backend != nullptr ? *backend : backend_,
+                                                  "/usr/bin/pluie-saver");
+        const int code = saver::RunSaver(*app_, settings, endOnInput);
+        ended_ = backend_.Virtual().Now();
+        return code;
+    }
+
+    saver::TSaverRain* Rain() const { return dynamic_cast<saver::TSaverRain*>(app_->MainForm()); }
+
+    HeadlessBackend backend_{{1280, 1024}};
+    std::unique_ptr<ui::TApplication> app_;
+    ui::Instant ended_{0};
+};
+
+// Every lit pixel lies in a cell of the grid: in a column slot's 17 pixels, above the bottom
+// of the last row's blank cell. Returns the number of lit pixels.
+long LitPixelsInGrid(const ui::TBitmap& screen, int columns, int rows) {
+    long lit = 0;
+    for (int y = 0; y < screen.Height(); ++y) {
+        for (int x = 0; x < screen.Width(); ++x) {
+            if ((screen.Pixel(x, y) & 0xFFFFFFu) == 0) {
+                continue;
+            }
+            ++lit;
+            EXPECT_LT(x % 20, 17) << "lit between columns at " << x << "," << y;
+            EXPECT_LT(x, columns * 20) << "lit right of the grid at " << x << "," << y;
+            EXPECT_LT(y, (rows + 1) * 17 + 1) << "lit below the grid at " << x << "," << y;
+            if (::testing::Test::HasFailure()) {
+                return lit;
+            }
+        }
+    }
+    return lit;
+}
+
+TEST_F(SaverRun, DrawsTheGridWithoutADialogAndEndsWithinATickOfAStop) {
+    backend_.At(300ms, [] { saver::RequestStop(); });
+    EXPECT_EQ(Run(Grid(51, 45), true), 0);
+
+    EXPECT_TRUE(backend_.Notices.empty());
+    ASSERT_EQ(backend_.Windows().size(), 1u); // the rain window alone
+    const auto& window = backend_.Windows().front();
+    EXPECT_EQ(window.State, ui::ShowState::Maximized);
+    EXPECT_GT(LitPixelsInGrid(window.Screen, 51, 45), 10000);
+    // A tick at speed 0 lasts no virtual time; the 1 ms timer's next one sees the request.
+    EXPECT_GE(ended_, 300ms);
+    EXPECT_LE(ended_, 302ms);
+    EXPECT_EQ(Rain()->SpinCount, 0);
+    EXPECT_FALSE(Rain()->Timer1.Running());
+}
+
+TEST_F(SaverRun, AppliesTheSpeedAndCutsALongWaitShortOnAStop) {
+    // The largest count would make one tick last many seconds; the stop comes before the
+    // first tick, whose waits then end at once.
+    backend_.At(0ms, [] { saver::RequestStop(); });
+    EXPECT_EQ(Run(Grid(51, 45, std::numeric_limits<std::int32_t>::max()), true), 0);
+    EXPECT_EQ(Rain()->SpinCount, std::numeric_limits<std::int32_t>::max());
+    EXPECT_LE(ended_, 2ms);
+}
+
+TEST_F(SaverRun, GridWiderThanTheWindowIsClipped) {
+    HeadlessBackend small{{300, 200}};
+    small.At(200ms, [] { saver::RequestStop(); });
+    app_ = std::make_unique<ui::TApplication>(small, "/usr/bin/pluie-saver");
+    EXPECT_EQ(saver::RunSaver(*app_, Grid(96, 70), true), 0);
+    const ui::TBitmap& screen = small.Windows().front().Screen;
+    EXPECT_EQ(screen.Width(), 300);
+    EXPECT_GT(LitPixelsInGrid(screen, 96, 70), 100);
+}
+
+struct InputCase {
+    const char* Name;
+    bool EndOnInput;
+    enum { LeftClick, RightClick, Key } What;
+    bool Ends; // at the input's instant; otherwise at the stop 500 ms later
+};
+
+class SaverInput : public SaverRun, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(SaverInput, EndsOnlyAWindowOfItsOwn) {
+    const InputCase& c = GetParam();
+    backend_.At(100ms, [this, &c] {
+        switch (c.What) {
+        case InputCase::LeftClick: backend_.Click(*Rain()); break;
+        case InputCase::RightClick: backend_.Click(*Rain(), 5, 5, ui::TMouseButton::mbRight); break;
+        case InputCase::Key: backend_.Key(*Rain(), 'Q'); break;
+        }
+    });
+    backend_.At(600ms, [] { saver::RequestStop(); });
+    EXPECT_EQ(Run(Grid(51, 45), c.EndOnInput), 0);
+    if (c.Ends) {
+        EXPECT_LE(ended_, 102ms);
+    } else {
+        EXPECT_GE(ended_, 600ms);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, SaverInput,
+    ::testing::Values(InputCase{"OwnWindowLeftClick", true, InputCase::LeftClick, true},
+                      InputCase{"OwnWindowKey", true, InputCase::Key, true},
+                      InputCase{"OwnWindowRightClick", true, InputCase::RightClick, false},
+                      InputCase{"GivenWindowLeftClick", false, InputCase::LeftClick, false},
+                      InputCase{"GivenWindowKey", false, InputCase::Key, false}),
+    [](const auto& c) { return std::string(c.param.Name); });
+
+// A window made by someone else: a size of its own, nothing shown or hidden by the saver
+// beyond what the library asks, pushes within its size.
+class ForeignWindow final : public ui::NativeWindow {
+public:
+    explicit ForeignWindow(std::vector<ui::TRect>& pushes) : pushes_(pushes) {}
+    void Show(ui::ShowState) override {}
+    void Hide() override {}
+    void SetEnabled(bool) override {}
+    ui::TSize ClientSize() const override { return {300, 200}; }
+    void PushPixels(const ui::TRect& area) override { pushes_.push_back(area); }
+    void ControlChanged(ui::TControl&) override {}
+
+private:
+    std::vector<ui::TRect>& pushes_;
+};
+
+TEST_F(SaverRun, GivenWindowDecidesTheSurfaceAndNoBoxIsEverOpened) {
+    std::ostringstream lines;
+    saver::SaverBackend backend(backend_, lines);
+    std::vector<ui::TRect> pushes;
+    backend.SetFirstWindow([&pushes](ui::TForm&) { return std::make_unique<ForeignWindow>(pushes); });
+    backend_.At(100ms, [] { saver::RequestStop(); });
+    EXPECT_EQ(Run(Grid(51, 45), false, &backend), 0);
+
+    EXPECT_TRUE(backend_.Windows().empty()); // the inner backend made no window
+    EXPECT_EQ(Rain()->Surface().Width(), 300);
+    EXPECT_EQ(Rain()->Surface().Height(), 200);
+    ASSERT_FALSE(pushes.empty());
+    for (const ui::TRect& r : pushes) {
+        EXPECT_GE(r.Left, 0);
+        EXPECT_GE(r.Top, 0);
+        EXPECT_LE(r.Right, 300);
+        EXPECT_LE(r.Bottom, 200);
+    }
+    EXPECT_EQ(lines.str(), "");
+}
+
+TEST_F(SaverRun, StartUpErrorBecomesALineNotABox) {
+    std::ostringstream lines;
+    saver::SaverBackend backend(backend_, lines);
+    backend_.RefuseTimers = true; // the rain window's timer cannot be armed
+    EXPECT_EQ(Run(Grid(51, 45), true, &backend), 1);
+    EXPECT_TRUE(backend_.Notices.empty());
+    EXPECT_EQ(lines.str().rfind("Pluie-saver: ", 0), 0u) << lines.str();
+    EXPECT_EQ(std::count(lines.str().begin(), lines.str().end(), '\n'), 1);
+}
+
+TEST(SaverWait, CountsAsTheProgramsWaitUntilAStopIsRequested) {
+    saver::ClearStopRequest();
+    volatile std::int32_t count = 100000;
+    EXPECT_EQ(saver::SpinWaitUnlessStopped(count), 100000);
+    count = -5;
+    EXPECT_EQ(saver::SpinWaitUnlessStopped(count), 0);
+    saver::RequestStop();
+    count = std::numeric_limits<std::int32_t>::max();
+    EXPECT_LE(saver::SpinWaitUnlessStopped(count), 1 << 14);
+    saver::ClearStopRequest();
+}
+
+} // namespace

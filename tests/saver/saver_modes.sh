@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# pluie-saver's other ways to start: a window given with -window-id, the root window with
+# -root (here with no settings file: the fixed grid and one line on standard error), a window
+# that does not exist, a bad command line, a window of its own that a key ends, and a given
+# window destroyed under the running saver.
+# Usage: saver_modes.sh path/to/pluie-saver path/to/saver-parent-window
+source "$(dirname "$0")/../e2e/lib.sh"
+PARENT=$(readlink -f "${2:?usage: $0 pluie-saver saver-parent-window}")
+PARENT_PID=""
+stop_parent() {
+    if [ -n "$PARENT_PID" ]; then
+        kill -TERM "$PARENT_PID" 2>/dev/null || true
+        wait "$PARENT_PID" 2>/dev/null || true
+        PARENT_PID=""
+    fi
+}
+trap 'stop_parent; cleanup' EXIT
+
+# Starts the saver with the settings folder of the test and arguments "$@".
+start_saver() {
+    (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" exec "$PLUIE" "$@") >"$WORK/saver.log" 2>&1 &
+    PLUIE_PID=$!
+}
+# Sends SIGTERM and checks the exit code.
+term_saver() {
+    kill -TERM "$PLUIE_PID"
+    local code=0
+    wait "$PLUIE_PID" || code=$?
+    PLUIE_PID=""
+    expect_eq "$1: exit code after SIGTERM" "$code" 0
+}
+start_parent() {
+    "$PARENT" "$@" >"$WORK/parent.out" &
+    PARENT_PID=$!
+    for _ in $(seq 100); do [ -s "$WORK/parent.out" ] && break; sleep 0.05; done
+    head -n1 "$WORK/parent.out"
+}
+
+start_xvfb 640x480x24
+mkdir -p "$WORK/cfg/pluie"
+printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+
+# -window-id: the rain in that window.
+id=$(start_parent 200 150 20 20 406020)
+start_saver -window-id "$id"
+sleep 1.5
+screenshot "$WORK/given.png"
+expect_ge "-window-id: lit pixels in the window" "$(count_lit "$WORK/given.png" 200x150+20+20)" 2000
+expect_eq "-window-id: the window's colour left" \
+    "$(count_colour "$WORK/given.png" 200x150+20+20 'rgb(64,96,32)' 2)" 0
+term_saver "-window-id"
+
+# The given window destroyed under the saver: it ends by itself.
+start_saver -window-id "$id"
+sleep 1
+stop_parent
+for _ in $(seq 100); do running || break; sleep 0.05; done
+if running; then fail "the saver runs on after its window was destroyed"; else
+    code=0; wait "$PLUIE_PID" || code=$?; PLUIE_PID=""
+    expect_eq "window destroyed: exit code" "$code" 0
+fi
+
+# -root without a settings file: the 1024X768 grid (51 columns, wider than this screen) and
+# one line on standard error.
+rm "$WORK/cfg/pluie/Ecran.txt"
+start_saver -root
+sleep 1.5
+screenshot "$WORK/root.png"
+expect_ge "-root: lit pixels on the root window" "$(count_lit "$WORK/root.png" 640x480+0+0)" 10000
+expect_eq "-root: gap after column 0 stays black" "$(count_lit "$WORK/root.png" 3x480+17+0)" 0
+term_saver "-root"
+expect_eq "no settings file: lines on standard error" "$(wc -l <"$WORK/saver.log")" 1
+grep -q "Il vous manque le fichier Ecran.txt.*1024X768" "$WORK/saver.log" &&
+    pass "no settings file: the line says so" || fail "no settings file: $(cat "$WORK/saver.log")"
+
+# A window that does not exist: a line and exit code 1, no window shown.
+start_saver -window-id 0x7ffff00
+wait_exit 10
+expect_eq "missing window: exit code" "$PLUIE_EXIT" 1
+grep -q "n'existe pas" "$WORK/saver.log" && pass "missing window: the line says so" ||
+    fail "missing window: $(cat "$WORK/saver.log")"
+
+# A command line it does not know: the usage and exit code 2.
+start_saver -fps
+wait_exit 10
+expect_eq "unknown option: exit code" "$PLUIE_EXIT" 2
+grep -q "^usage" "$WORK/saver.log" && pass "unknown option: usage shown" || fail "no usage"
+
+# A window of its own: full screen, ended by a key.
+printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+start_saver
+own=$(find_window '^Form1$') || { fail "no window of its own"; finish; }
+expect_eq "own window: geometry" "$(window_geometry "$own")" "640x480+0+0"
+sleep 0.5
+xdotool key --window "$own" q
+wait_exit 10
+expect_eq "own window: exit code after a key" "$PLUIE_EXIT" 0
+finish

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# pluie-saver on a window made by the test, named in XSCREENSAVER_WINDOW as the idle-time
+# daemon does: the rain inside that window only, in the grid's columns; nothing outside it
+# changes; SIGTERM ends the program at speed 0 with exit code 0 within 100 ms; the window is
+# left as it was given, with no child window.
+# Usage: saver_window.sh path/to/pluie-saver path/to/saver-parent-window
+source "$(dirname "$0")/../e2e/lib.sh"
+PARENT=$(readlink -f "${2:?usage: $0 pluie-saver saver-parent-window}")
+PARENT_PID=""
+stop_parent() {
+    if [ -n "$PARENT_PID" ]; then
+        kill -TERM "$PARENT_PID" 2>/dev/null || true
+        wait "$PARENT_PID" 2>/dev/null || true
+        PARENT_PID=""
+    fi
+}
+trap 'stop_parent; cleanup' EXIT
+
+start_xvfb 640x480x24
+mkdir -p "$WORK/cfg/pluie"
+# Preset 0 ("800X600", 40 columns): wider and taller than the window, so it is clipped.
+printf '0\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+
+# The daemon's window: 300 x 200 at (100, 50), dark blue.
+"$PARENT" 300 200 100 50 203060 >"$WORK/parent.out" &
+PARENT_PID=$!
+for _ in $(seq 100); do [ -s "$WORK/parent.out" ] && break; sleep 0.05; done
+id=$(head -n1 "$WORK/parent.out")
+[ -n "$id" ] || { fail "the parent window did not start"; finish; }
+sleep 0.2
+screenshot "$WORK/before.png"
+
+start_saver() {
+    (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" XSCREENSAVER_WINDOW="$id" exec "$PLUIE") \
+        >"$WORK/saver.log" 2>&1 &
+    PLUIE_PID=$!
+}
+start_saver
+sleep 1.5
+screenshot "$WORK/rain.png"
+running || fail "pluie-saver ended by itself"
+
+# Outside the window: exactly as before.
+outside=0
+for region in 640x50+0+0 640x230+0+250 100x200+0+50 240x200+400+50; do
+    outside=$((outside + $(count_differences "$WORK/before.png" "$WORK/rain.png" "$region")))
+done
+expect_eq "pixels changed outside the window" "$outside" 0
+# Inside: painted black by the saver first, then the rain.
+expect_eq "pixels of the window's own colour left" \
+    "$(count_colour "$WORK/rain.png" 300x200+100+50 'rgb(32,48,96)' 2)" 0
+expect_ge "lit pixels inside the window" "$(count_lit "$WORK/rain.png" 300x200+100+50)" 3000
+# The gaps between the column slots (x = c * 20 + 17 to c * 20 + 19, from the window's left
+# edge) stay black.
+draw=""
+for c in $(seq 0 14); do draw+="rectangle $((c * 20)),0 $((c * 20 + 16)),199 "; done
+"$CONVERT" -size 300x200 xc:white -fill black -draw "$draw" "$WORK/gaps.png"
+"$CONVERT" "$WORK/rain.png" -crop 300x200+100+50 +repage "$WORK/inside.png"
+"$CONVERT" "$WORK/inside.png" "$WORK/gaps.png" -compose darken -composite "$WORK/masked.png"
+expect_eq "lit pixels between the columns" "$(count_lit "$WORK/masked.png" 300x200+0+0)" 0
+empty=0
+for c in $(seq 0 14); do
+    if [ "$(count_lit "$WORK/inside.png" "17x200+$((c * 20))+0")" -eq 0 ]; then empty=$((empty + 1)); fi
+done
+expect_eq "column slots of the window without rain" "$empty" 0
+expect_eq "lines on standard error" "$(wc -l <"$WORK/saver.log")" 0
+
+# SIGTERM to exit, measured here; the machine may be loaded, so up to three tries.
+best=""
+for attempt in 1 2 3; do
+    if [ "$attempt" -gt 1 ]; then start_saver; sleep 1; fi
+    t0=$(date +%s%N)
+    kill -TERM "$PLUIE_PID"
+    code=0
+    wait "$PLUIE_PID" || code=$?
+    t1=$(date +%s%N)
+    PLUIE_PID=""
+    ms=$(((t1 - t0) / 1000000))
+    echo "SIGTERM to exit: $ms ms (exit code $code, try $attempt)"
+    expect_eq "exit code after SIGTERM" "$code" 0
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    if [ "$ms" -lt 100 ]; then break; fi
+done
+if [ "$best" -lt 100 ]; then pass "SIGTERM to exit within 100 ms ($best ms)"; else
+    fail "SIGTERM to exit took $best ms"; fi
+
+xwininfo -id "$id" >/dev/null 2>&1 && pass "the window is still there" || fail "the window is gone"
+screenshot "$WORK/after.png"
+stop_parent
+expect_eq "child windows left in the window" "$(sed -n 2p "$WORK/parent.out")" "children 0"
+finish
