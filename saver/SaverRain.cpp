@@ -24,11 +24,17 @@ public:
 
 } // namespace
 
-void RequestStop() noexcept { stop_requested = 1; }
+void RequestStop() noexcept {
+    stop_requested = 1;
+}
 
-bool StopRequested() noexcept { return stop_requested != 0; }
+bool StopRequested() noexcept {
+    return stop_requested != 0;
+}
 
-void ClearStopRequest() noexcept { stop_requested = 0; }
+void ClearStopRequest() noexcept {
+    stop_requested = 0;
+}
 
 std::int64_t SpinWaitUnlessStopped(const volatile std::int32_t& spinCount) {
     std::int64_t i = 0;

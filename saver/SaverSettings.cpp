@@ -64,9 +64,9 @@ SaverSettings ReadSaverSettings(const std::filesystem::path& folder,
         return FallbackSettings("le fichier ne peut être lu ou il est vide.");
     }
     SaverSettings out;
-    const ResolutionPreset& grid =
-        *values.Index >= 0 ? ResolutionPresets[static_cast<std::size_t>(*values.Index)]
-                           : CountdownGrid;
+    const ResolutionPreset& grid = *values.Index >= 0
+                                       ? ResolutionPresets[static_cast<std::size_t>(*values.Index)]
+                                       : CountdownGrid;
     out.ColumnCount = grid.ColumnCount;
     out.RowCount = grid.RowCount;
     out.SpinCount = SpinCountForSpeed(*values.Position);

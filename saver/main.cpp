@@ -25,7 +25,9 @@ namespace {
 
 constexpr const char* kProgram = "pluie-saver";
 
-void OnStopSignal(int /*signal*/) { saver::RequestStop(); }
+void OnStopSignal(int /*signal*/) {
+    saver::RequestStop();
+}
 
 void InstallStopSignals() {
     struct sigaction action {};
@@ -40,7 +42,8 @@ void InstallStopSignals() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
-    const saver::SaverOptions options = saver::ParseSaverOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
+    const saver::SaverOptions options =
+        saver::ParseSaverOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
     if (!options.Error.empty()) {
         std::cerr << kProgram << ": " << options.Error << '\n' << saver::SaverUsage(kProgram);
         return 2;

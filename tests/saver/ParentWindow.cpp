@@ -1,6 +1,6 @@
 // A test's stand-in for the window that an idle-time daemon gives its screen saver: a plain
 // window of the size and place asked for, filled with one colour, mapped, its id printed on
-// standard output. It stays until its standard input closes or it is sent SIGTERM, and then
+// standard output. It stays until it is sent SIGTERM, and then
 // reports on standard output how many child windows it has, so a test can tell that the saver
 // left none behind.
 //
@@ -9,12 +9,9 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-
-#include <poll.h>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     if (argc != 6) {
@@ -45,24 +42,13 @@ int main(int argc, char** argv) {
     std::printf("0x%x\n", window);
     std::fflush(stdout);
 
+    // Blocked, so that SIGTERM ends only the wait and the children can still be counted.
     sigset_t term;
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
     sigprocmask(SIG_BLOCK, &term, nullptr);
-    while (true) {
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        if (poll(&in, 1, 50) > 0) {
-            char byte;
-            if (read(STDIN_FILENO, &byte, 1) <= 0) {
-                break;
-            }
-        }
-        sigset_t pending;
-        sigpending(&pending);
-        if (sigismember(&pending, SIGTERM) != 0) {
-            break;
-        }
-    }
+    int signal = 0;
+    sigwait(&term, &signal);
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
     std::printf("children %d\n", tree != nullptr ? tree->children_len : -1);
     std::free(tree);

@@ -102,6 +102,7 @@ TEST_F(SaverRun, GridWiderThanTheWindowIsClipped) {
     const ui::TBitmap& screen = small.Windows().front().Screen;
     EXPECT_EQ(screen.Width(), 300);
     EXPECT_GT(LitPixelsInGrid(screen, 96, 70), 100);
+    app_.reset(); // before the backend it runs on
 }
 
 struct InputCase {
@@ -117,9 +118,15 @@ TEST_P(SaverInput, EndsOnlyAWindowOfItsOwn) {
     const InputCase& c = GetParam();
     backend_.At(100ms, [this, &c] {
         switch (c.What) {
-        case InputCase::LeftClick: backend_.Click(*Rain()); break;
-        case InputCase::RightClick: backend_.Click(*Rain(), 5, 5, ui::TMouseButton::mbRight); break;
-        case InputCase::Key: backend_.Key(*Rain(), 'Q'); break;
+        case InputCase::LeftClick:
+            backend_.Click(*Rain());
+            break;
+        case InputCase::RightClick:
+            backend_.Click(*Rain(), 5, 5, ui::TMouseButton::mbRight);
+            break;
+        case InputCase::Key:
+            backend_.Key(*Rain(), 'Q');
+            break;
         }
     });
     backend_.At(600ms, [] { saver::RequestStop(); });
@@ -160,7 +167,8 @@ TEST_F(SaverRun, GivenWindowDecidesTheSurfaceAndNoBoxIsEverOpened) {
     std::ostringstream lines;
     saver::SaverBackend backend(backend_, lines);
     std::vector<ui::TRect> pushes;
-    backend.SetFirstWindow([&pushes](ui::TForm&) { return std::make_unique<ForeignWindow>(pushes); });
+    backend.SetFirstWindow(
+        [&pushes](ui::TForm&) { return std::make_unique<ForeignWindow>(pushes); });
     backend_.At(100ms, [] { saver::RequestStop(); });
     EXPECT_EQ(Run(Grid(51, 45), false, &backend), 0);
 
@@ -183,8 +191,9 @@ TEST_F(SaverRun, StartUpErrorBecomesALineNotABox) {
     backend_.RefuseTimers = true; // the rain window's timer cannot be armed
     EXPECT_EQ(Run(Grid(51, 45), true, &backend), 1);
     EXPECT_TRUE(backend_.Notices.empty());
-    EXPECT_EQ(lines.str().rfind("Pluie-saver: ", 0), 0u) << lines.str();
-    EXPECT_EQ(std::count(lines.str().begin(), lines.str().end(), '\n'), 1);
+    const std::string text = lines.str();
+    EXPECT_EQ(text.rfind("Pluie-saver: ", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
 TEST(SaverWait, CountsAsTheProgramsWaitUntilAStopIsRequested) {

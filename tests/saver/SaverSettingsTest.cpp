@@ -81,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Stored speeds beyond the box's range apply unbounded, held in the 32-bit range.
         FileCase{"LargeSpeed", "1\r\n8000\r\n", 51, 45, kMaxSpin, nullptr},
         FileCase{"FiveNines", "3\r\n99999\r\n", 64, 45, kMaxSpin, nullptr},
-        FileCase{"GroupedSpeed", "3\r\n1\xA0" "000\r\n", 64, 45, 300000000, nullptr},
+        FileCase{"GroupedSpeed",
+                 "3\r\n1\xA0"
+                 "000\r\n",
+                 64, 45, 300000000, nullptr},
         FileCase{"NegativeSpeed", "1\r\n-2\r\n", 51, 45, -600000, nullptr},
         // A long first line runs into the second value.
         FileCase{"LongLine", "1234567\r\n", 96, 70, 67 * 300000, nullptr},
@@ -91,7 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"FiveDigits", "10000\r\n", 51, 45, 0, kTypeError},
         FileCase{"Exponent", "1\r\n1e9\r\n", 51, 45, 0, kTypeError},
         FileCase{"Empty", "", 51, 45, 0, "vide"},
-        FileCase{"OnlyCtrlZ", "\x1a" "3\r\n", 51, 45, 0, "vide"}),
+        FileCase{"OnlyCtrlZ",
+                 "\x1a"
+                 "3\r\n",
+                 51, 45, 0, "vide"}),
     [](const auto& c) { return std::string(c.param.Name); });
 
 TEST_F(SaverSettingsFile, MissingFileOrFolderOfThatNameGivesTheFixedGrid) {

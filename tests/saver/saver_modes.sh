@@ -29,19 +29,25 @@ term_saver() {
     PLUIE_PID=""
     expect_eq "$1: exit code after SIGTERM" "$code" 0
 }
+# Starts the test's parent window and sets PARENT_ID to its id (not in a subshell: only this
+# shell can end it).
+PARENT_ID=""
 start_parent() {
     "$PARENT" "$@" >"$WORK/parent.out" &
     PARENT_PID=$!
     for _ in $(seq 100); do [ -s "$WORK/parent.out" ] && break; sleep 0.05; done
-    head -n1 "$WORK/parent.out"
+    PARENT_ID=$(head -n1 "$WORK/parent.out")
 }
 
 start_xvfb 640x480x24
+mkdir -m 700 "$WORK/run"
+export XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p "$WORK/cfg/pluie"
 printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
 
 # -window-id: the rain in that window.
-id=$(start_parent 200 150 20 20 406020)
+start_parent 200 150 20 20 406020
+id=$PARENT_ID
 start_saver -window-id "$id"
 sleep 1.5
 screenshot "$WORK/given.png"
@@ -92,7 +98,7 @@ start_saver
 own=$(find_window '^Form1$') || { fail "no window of its own"; finish; }
 expect_eq "own window: geometry" "$(window_geometry "$own")" "640x480+0+0"
 sleep 0.5
-xdotool key --window "$own" q
+xdotool key q
 wait_exit 10
 expect_eq "own window: exit code after a key" "$PLUIE_EXIT" 0
 finish

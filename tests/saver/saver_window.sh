@@ -17,6 +17,8 @@ stop_parent() {
 trap 'stop_parent; cleanup' EXIT
 
 start_xvfb 640x480x24
+mkdir -m 700 "$WORK/run"
+export XDG_RUNTIME_DIR="$WORK/run"
 mkdir -p "$WORK/cfg/pluie"
 # Preset 0 ("800X600", 40 columns): wider and taller than the window, so it is clipped.
 printf '0\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"

@@ -37,7 +37,8 @@ const xcb_screen_t* ScreenOf(const xcb_setup_t* setup, int number) {
 }
 
 const xcb_visualtype_t* VisualOf(const xcb_setup_t* setup, xcb_visualid_t id) {
-    for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem > 0; xcb_screen_next(&s)) {
+    for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem > 0;
+         xcb_screen_next(&s)) {
         for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(s.data); d.rem > 0;
              xcb_depth_next(&d)) {
             for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem > 0;
@@ -121,8 +122,9 @@ public:
             buffer_.resize(width * static_cast<std::size_t>(rows));
             for (int y = 0; y < rows; ++y) {
                 const TPixel* row = surface.ScanLine(top + y) + r.Left;
-                std::copy(row, row + width, buffer_.begin() + static_cast<std::ptrdiff_t>(y) *
-                                                                  static_cast<std::ptrdiff_t>(width));
+                std::copy(row, row + width,
+                          buffer_.begin() +
+                              static_cast<std::ptrdiff_t>(y) * static_cast<std::ptrdiff_t>(width));
             }
             xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
                           static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows),
@@ -142,8 +144,7 @@ private:
             throw Exception("l'écran " + std::to_string(screenNumber) + " n'existe pas");
         }
         window_ = windowId != 0 ? windowId : screen->root;
-        const std::string name = windowId != 0 ? "la fenêtre " + Hex(window_)
-                                               : "la fenêtre racine";
+        const std::string name = windowId != 0 ? "la fenêtre " + Hex(window_) : "la fenêtre racine";
 
         xcb_generic_error_t* error = nullptr;
         ReplyPtr<xcb_get_geometry_reply_t> geometry(
@@ -180,8 +181,7 @@ private:
         max_put_pixels_ = std::max<std::size_t>(1, maxUnits > 8 ? maxUnits - 8 : 1);
 
         gc_ = xcb_generate_id(connection_);
-        xcb_void_cookie_t created =
-            xcb_create_gc_checked(connection_, gc_, window_, 0, nullptr);
+        xcb_void_cookie_t created = xcb_create_gc_checked(connection_, gc_, window_, 0, nullptr);
         if (xcb_generic_error_t* failed = xcb_request_check(connection_, created)) {
             std::free(failed);
             gc_ = 0;
