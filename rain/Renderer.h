@@ -89,7 +89,7 @@ inline int Coordinate(std::int64_t v) {
 
 // One column of one layer: rows 0 to h - 1 get random glyphs, row h the head sprite, and the
 // rows below it down to RowCount blank cells one pixel lower than a lit cell. The waiter is
-// called after every lit cell and only then.
+// called after every lit cell and only then; when it is to wait, the canvas is told first.
 template <class Generator, class Waiter>
 void ColumnPass(ui::TCanvas& canvas, const RainLayer& layer, DrawOrder order,
                 const ui::TPicture& blank, RainState& state, Generator& gen, Waiter& wait) {
@@ -116,6 +116,11 @@ void ColumnPass(ui::TCanvas& canvas, const RainLayer& layer, DrawOrder order,
         ui::TBitmap& scratch = layer.Scratch.Bitmap();
         layer.Glyphs.GetBitmap(state.GlyphIndex, scratch);
         canvas.Draw(x, detail::Coordinate(top), row == headRow ? layer.Head.Graphic() : &scratch);
+        if (state.SpinCount > 0) {
+            // No message loop runs during the wait: the cells drawn so far, this one included,
+            // must be on the screen while it lasts.
+            canvas.BeforeBusyWait();
+        }
         wait(state);
     }
 }

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace ui {
@@ -47,6 +48,9 @@ struct InputEvent {
     std::string Text;
 };
 
+// How long a display shows one picture when the backend cannot tell: a 60 Hz screen.
+inline constexpr Duration DefaultFramePeriod = std::chrono::nanoseconds(1'000'000'000 / 60);
+
 class InputSink {
 public:
     virtual ~InputSink() = default;
@@ -64,6 +68,16 @@ public:
     virtual TSize ClientSize() const = 0;
     // Puts the pixels of `area` of the form's surface on the screen, now.
     virtual void PushPixels(const TRect& area) = 0;
+    // Puts the pixels of several areas on the screen, now. A backend whose every push costs a
+    // round of its own (a repaint, a request to the display) does them in one go.
+    virtual void PushAreas(std::span<const TRect> areas) {
+        for (const TRect& area : areas) {
+            PushPixels(area);
+        }
+    }
+    // One refresh of the display that shows the window. The library pushes a drawn pixel no
+    // later than this after it was drawn, and combines the pushes in between.
+    virtual Duration FramePeriod() const { return DefaultFramePeriod; }
     // A control's state (text, position, selection...) changed in the library.
     virtual void ControlChanged(TControl& control) = 0;
 };

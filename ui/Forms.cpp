@@ -12,15 +12,16 @@ TApplication* Application = nullptr;
 
 namespace {
 
-// Pixels drawn during a long handler are pushed at once when the last push is this old, so
-// that slow drawing is seen as it happens; fast drawing is pushed when the handler ends.
-constexpr Duration kPushInterval = std::chrono::milliseconds(4);
-
-// Dirty rectangles kept apart before they are merged into one.
-constexpr std::size_t kMaxDirty = 16;
+// Dirty rectangles kept apart. A frame of fast rain changes a few dozen separate columns; merged
+// into fewer rectangles, they would take the black strips between them along.
+constexpr std::size_t kMaxDirty = 64;
 
 bool Touches(const TRect& a, const TRect& b) {
     return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+}
+
+long long AreaOf(const TRect& r) {
+    return static_cast<long long>(r.Width()) * r.Height();
 }
 
 } // namespace
@@ -72,32 +73,46 @@ void TForm::Changed(const TRect& area) {
     if (!visible_) {
         return; // a hidden window keeps nothing of what is drawn on it
     }
-    for (TRect& r : dirty_) {
-        if (Touches(r, area)) {
-            r = Union(r, area);
-            app_.PixelsChanged();
-            return;
-        }
-    }
-    if (dirty_.size() >= kMaxDirty) {
-        TRect all = area;
-        for (const TRect& r : dirty_) {
-            all = Union(all, r);
-        }
-        dirty_.assign(1, all);
-    } else {
+    if (dirty_.empty()) {
+        push_due_ = app_.GetClock().Now() + native_->FramePeriod();
         dirty_.push_back(area);
+        last_grown_ = 0;
+    } else if (Touches(dirty_[last_grown_], area)) {
+        // The common case: the next cell of the same column.
+        dirty_[last_grown_] = Union(dirty_[last_grown_], area);
+    } else {
+        auto touching = std::find_if(dirty_.begin(), dirty_.end(),
+                                     [&area](const TRect& r) { return Touches(r, area); });
+        if (touching == dirty_.end() && dirty_.size() < kMaxDirty) {
+            dirty_.push_back(area);
+            touching = dirty_.end() - 1;
+        } else if (touching == dirty_.end()) {
+            // Full: the change joins the rectangle that it makes grow least.
+            touching = std::min_element(
+                dirty_.begin(), dirty_.end(), [&area](const TRect& a, const TRect& b) {
+                    return AreaOf(Union(a, area)) - AreaOf(a) < AreaOf(Union(b, area)) - AreaOf(b);
+                });
+            *touching = Union(*touching, area);
+        } else {
+            *touching = Union(*touching, area);
+        }
+        last_grown_ = static_cast<std::size_t>(touching - dirty_.begin());
     }
-    app_.PixelsChanged();
+    app_.PixelsChanged(*this);
+}
+
+void TForm::BeforeBusyWait() {
+    if (push_due_) {
+        app_.FlushAll();
+    }
 }
 
 void TForm::FlushPixels() {
-    if (native_ != nullptr && visible_) {
-        for (const TRect& r : dirty_) {
-            native_->PushPixels(r);
-        }
+    if (native_ != nullptr && visible_ && !dirty_.empty()) {
+        native_->PushAreas(dirty_);
     }
     dirty_.clear();
+    push_due_.reset();
 }
 
 void TForm::ResizeSurface(TSize size) {
@@ -140,6 +155,7 @@ void TForm::Hide() {
     }
     visible_ = false;
     dirty_.clear();
+    push_due_.reset();
     if (native_ != nullptr) {
         native_->Hide();
     }
@@ -366,18 +382,25 @@ void TApplication::Terminate() {
     queue_.push_back(Message{true, {}});
 }
 
-void TApplication::PixelsChanged() {
+void TApplication::PixelsChanged(const TForm& form) {
+    // A handler that draws for longer than a frame without waiting is seen as it draws. Only a
+    // real clock moves while a handler runs.
     Clock& clock = GetClock();
-    if (clock.IsReal() && clock.Now() - last_flush_ >= kPushInterval) {
+    if (clock.IsReal() && form.PushDue() && clock.Now() >= *form.PushDue()) {
         FlushAll();
     }
 }
 
 void TApplication::FlushAll() {
+    FlushDue(std::nullopt);
+}
+
+void TApplication::FlushDue(std::optional<Instant> by) {
     for (const auto& f : forms_) {
-        f->FlushPixels();
+        if (f->PushDue() && (!by || *f->PushDue() <= *by)) {
+            f->FlushPixels();
+        }
     }
-    last_flush_ = GetClock().Now();
 }
 
 bool TApplication::ProcessMessage(bool takeQuit) {
@@ -395,6 +418,8 @@ bool TApplication::ProcessMessage(bool takeQuit) {
             }
             queue_.erase(it);
             terminated_ = true;
+            // The windows close without another wait: what was drawn last is shown first.
+            FlushAll();
             return true;
         }
         InputEvent input = std::move(it->input);
@@ -426,7 +451,7 @@ void TApplication::Dispatch(const InputEvent& event) {
     } catch (...) {
         HandleException(std::current_exception());
     }
-    FlushAll();
+    FlushDue(GetClock().Now());
     backend_.HandlerFinished();
 }
 
@@ -440,18 +465,20 @@ void TApplication::DispatchTimer(TTimer& timer) {
     } catch (...) {
         HandleException(std::current_exception());
     }
-    FlushAll();
+    FlushDue(GetClock().Now());
     backend_.HandlerFinished();
 }
 
 void TApplication::Idle() {
-    FlushAll();
     std::optional<Instant> deadline;
     for (TTimer* t : timers_) {
         if (t->due_ && (!deadline || *t->due_ < *deadline)) {
             deadline = t->due_;
         }
     }
+    // Changes whose frame ends before the next tick are pushed now; the others wait for the
+    // changes of the next tick, to be pushed with them.
+    FlushDue(deadline);
     backend_.Wait(deadline, *this);
 }
 

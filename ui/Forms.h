@@ -5,8 +5,14 @@
 // Map of the loops. Every loop is a repetition of HandleMessage (or, for a notice, of the same
 // step without taking the quit request). One step takes, in this order: posted messages
 // (input and the quit request, first come first served), input that the backend reports when
-// nothing posted waits, then the tick of the timer that is due first. With nothing to do it pushes
-// pending pixels and asks the backend to wait until the next timer is due or input arrives.
+// nothing posted waits, then the tick of the timer that is due first. With nothing to do it asks
+// the backend to wait until the next timer is due or input arrives.
+//
+// When drawn pixels reach the screen: a window's changes are gathered and pushed together, at the
+// latest one frame of its display after the first of them was drawn. They are pushed sooner when
+// the drawing is about to busy-wait (TCanvas::BeforeBusyWait), before a loop waits past that
+// frame, when a notice opens and when the quit request is taken. At a high tick rate that is one
+// push per frame instead of one per tick; a slow drawing is still seen cell by cell.
 // Handlers always run to their end; an error leaving one goes to HandleException.
 
 #include "ui/Backend.h"
@@ -18,6 +24,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,12 +104,16 @@ public:
     void RemoveControl(TControl& control);
     void SetEnabled(bool enabled);
     void DispatchInput(const InputEvent& event);
+    // Pushes the changes gathered so far to the screen.
     void FlushPixels();
+    // When the oldest change not yet pushed must be on the screen; empty when none waits.
+    std::optional<Instant> PushDue() const { return push_due_; }
     void DestroyHandle();
 
 private:
     void BeforeDraw() override;
     void Changed(const TRect& area) override;
+    void BeforeBusyWait() override;
     void ResizeSurface(TSize size);
 
     TApplication& app_;
@@ -111,6 +122,8 @@ private:
     std::unique_ptr<NativeWindow> native_;
     std::vector<TControl*> controls_;
     std::vector<TRect> dirty_;
+    std::size_t last_grown_ = 0; // the dirty rectangle that the last change went into
+    std::optional<Instant> push_due_;
     bool visible_ = false;
     bool enabled_ = true;
     bool modal_ = false;
@@ -162,7 +175,9 @@ public:
     void RegisterTimer(TTimer& timer);
     void UnregisterTimer(TTimer& timer);
     void FormDestroyed(TForm& form);
-    void PixelsChanged();
+    void PixelsChanged(const TForm& form);
+    // Pushes every window's pending changes.
+    void FlushAll();
     std::size_t FormCount() const { return forms_.size(); }
     std::vector<TForm*> OtherForms(const TForm* except) const;
     bool Owns(const TForm* form) const;
@@ -176,7 +191,8 @@ private:
     // One step of a loop; false when there was nothing to do.
     bool ProcessMessage(bool takeQuit);
     void Idle();
-    void FlushAll();
+    // Pushes the changes of the windows whose push is due by `by` (all when empty).
+    void FlushDue(std::optional<Instant> by);
     void Dispatch(const InputEvent& event);
     void DispatchTimer(TTimer& timer);
     TForm* FindForm(const TForm* form) const;
@@ -188,7 +204,6 @@ private:
     std::vector<std::unique_ptr<TForm>> forms_;
     std::vector<TTimer*> timers_;
     std::deque<Message> queue_;
-    Instant last_flush_{0};
     int notice_depth_ = 0;
 };
 

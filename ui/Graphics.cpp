@@ -95,24 +95,39 @@ void TCanvas::Draw(int x, int y, const TBitmap* graphic) {
     if (area.IsEmpty()) {
         return;
     }
+    // Each row is compared before it is copied: most of the rain's blank cells land on pixels
+    // that are black already, and pixels that did not change need not be pushed to the screen.
     const int sourceLeft = area.Left - x;
+    int firstChanged = area.Bottom;
+    int lastChanged = area.Top - 1;
     if (graphic != &target_ && area.Width() == kCellWidth) {
-        // The rain draws thousands of whole 17-pixel cells a second; a copy of a fixed size
-        // is done inline instead of through a library call per row.
+        // The rain draws thousands of whole 17-pixel cells a second; a compare and a copy of a
+        // fixed size are done inline instead of through a library call per row.
+        constexpr std::size_t kRowBytes = kCellWidth * sizeof(TPixel);
         for (int row = area.Top; row < area.Bottom; ++row) {
-            std::memcpy(target_.ScanLine(row) + area.Left, graphic->ScanLine(row - y) + sourceLeft,
-                        kCellWidth * sizeof(TPixel));
+            TPixel* to = target_.ScanLine(row) + area.Left;
+            const TPixel* from = graphic->ScanLine(row - y) + sourceLeft;
+            if (std::memcmp(to, from, kRowBytes) != 0) {
+                std::memcpy(to, from, kRowBytes);
+                firstChanged = std::min(firstChanged, row);
+                lastChanged = row;
+            }
         }
     } else {
         const auto rowBytes = static_cast<std::size_t>(area.Width()) * sizeof(TPixel);
         for (int row = area.Top; row < area.Bottom; ++row) {
+            TPixel* to = target_.ScanLine(row) + area.Left;
             const TPixel* from = graphic->ScanLine(row - y) + sourceLeft;
-            // memmove: a bitmap may be drawn onto its own canvas.
-            std::memmove(target_.ScanLine(row) + area.Left, from, rowBytes);
+            if (std::memcmp(to, from, rowBytes) != 0) {
+                // memmove: a bitmap may be drawn onto its own canvas.
+                std::memmove(to, from, rowBytes);
+                firstChanged = std::min(firstChanged, row);
+                lastChanged = row;
+            }
         }
     }
-    if (observer_ != nullptr) {
-        observer_->Changed(area);
+    if (observer_ != nullptr && lastChanged >= firstChanged) {
+        observer_->Changed({area.Left, firstChanged, area.Right, lastChanged + 1});
     }
 }
 
@@ -125,12 +140,27 @@ void TCanvas::FillRect(const TRect& r, TPixel colour) {
     if (area.IsEmpty()) {
         return;
     }
+    int firstChanged = area.Bottom;
+    int lastChanged = area.Top - 1;
     for (int row = area.Top; row < area.Bottom; ++row) {
         TPixel* line = target_.ScanLine(row);
-        std::fill(line + area.Left, line + area.Right, colour);
+        TPixel* const end = line + area.Right;
+        TPixel* const differs =
+            std::find_if(line + area.Left, end, [colour](TPixel p) { return p != colour; });
+        if (differs != end) {
+            std::fill(differs, end, colour);
+            firstChanged = std::min(firstChanged, row);
+            lastChanged = row;
+        }
     }
+    if (observer_ != nullptr && lastChanged >= firstChanged) {
+        observer_->Changed({area.Left, firstChanged, area.Right, lastChanged + 1});
+    }
+}
+
+void TCanvas::BeforeBusyWait() {
     if (observer_ != nullptr) {
-        observer_->Changed(area);
+        observer_->BeforeBusyWait();
     }
 }
 

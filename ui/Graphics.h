@@ -14,9 +14,15 @@ using TPixel = std::uint32_t;
 constexpr TPixel Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return 0xFF000000u | (TPixel{r} << 16) | (TPixel{g} << 8) | TPixel{b};
 }
-constexpr std::uint8_t RedOf(TPixel p) { return static_cast<std::uint8_t>(p >> 16); }
-constexpr std::uint8_t GreenOf(TPixel p) { return static_cast<std::uint8_t>(p >> 8); }
-constexpr std::uint8_t BlueOf(TPixel p) { return static_cast<std::uint8_t>(p); }
+constexpr std::uint8_t RedOf(TPixel p) {
+    return static_cast<std::uint8_t>(p >> 16);
+}
+constexpr std::uint8_t GreenOf(TPixel p) {
+    return static_cast<std::uint8_t>(p >> 8);
+}
+constexpr std::uint8_t BlueOf(TPixel p) {
+    return static_cast<std::uint8_t>(p);
+}
 constexpr TPixel clBlack = Rgb(0, 0, 0);
 
 struct TRect {
@@ -37,7 +43,10 @@ public:
     virtual ~CanvasObserver() = default;
     // Called before the first pixel is touched (a window gets its system handle here).
     virtual void BeforeDraw() = 0;
+    // The pixels of `area` differ from what they were before the last operation.
     virtual void Changed(const TRect& area) = 0;
+    // The drawing is about to stop for a while without going back to a message loop.
+    virtual void BeforeBusyWait() {}
 };
 
 // Draws into one bitmap. The canvas of a form draws into the form's surface.
@@ -49,9 +58,14 @@ public:
     TCanvas& operator=(const TCanvas&) = delete;
 
     // Copies the graphic at its own size, opaquely, with its top-left at (x, y), clipped to
-    // the target. An absent or empty graphic draws nothing.
+    // the target. An absent or empty graphic draws nothing. Only the rows whose pixels really
+    // changed are reported to the observer: a copy over identical pixels reports nothing.
     void Draw(int x, int y, const TBitmap* graphic);
+    // Fills the rectangle, clipped to the target; reported as Draw is.
     void FillRect(const TRect& r, TPixel colour);
+    // Says that the caller is about to busy-wait: what it drew so far must be seen during
+    // the wait, although no message loop runs until it ends. Cheap when nothing is pending.
+    void BeforeBusyWait();
 
 private:
     TBitmap& target_;
@@ -131,7 +145,9 @@ public:
     bool GetBitmap(int index, TBitmap& bitmap) const;
 
     // The colour cell of one image, row-major, Width() * Height() pixels.
-    std::span<const TPixel> Image(int index) const { return images_.at(static_cast<std::size_t>(index)); }
+    std::span<const TPixel> Image(int index) const {
+        return images_.at(static_cast<std::size_t>(index));
+    }
 
 private:
     int width_, height_;

@@ -664,3 +664,60 @@ INSTANTIATE_TEST_SUITE_P(
     CorruptionName);
 
 } // namespace
+
+// Only pixels that really change are reported, so that a window pushes only those: a copy over
+// identical pixels reports nothing, and a partly different one the rows that differ.
+struct RepeatCase {
+    const char* name;
+    int width, height;            // of the source (17 wide: the rain's inline cell copy)
+    std::vector<int> alteredRows; // source rows changed between the two draws
+    TRect changed;                // what the second draw reports; empty for nothing
+};
+
+class CanvasRepeatTest : public testing::TestWithParam<RepeatCase> {};
+
+TEST_P(CanvasRepeatTest, ReportsOnlyTheRowsThatChanged) {
+    const RepeatCase& c = GetParam();
+    TBitmap target(30, 30, kSentinel);
+    TBitmap source(c.width, c.height);
+    FillSource(source);
+    RecordingObserver observer;
+    TCanvas canvas(target, &observer);
+    canvas.Draw(4, 3, &source);
+    ASSERT_EQ(observer.changes.size(), 1u);
+
+    for (int row : c.alteredRows) {
+        source.SetPixel(c.width - 1, row, Rgb(250, 1, 1));
+    }
+    canvas.Draw(4, 3, &source);
+    if (c.changed.IsEmpty()) {
+        EXPECT_EQ(observer.changes.size(), 1u);
+    } else {
+        ASSERT_EQ(observer.changes.size(), 2u);
+        EXPECT_EQ(observer.changes[1], c.changed);
+    }
+    EXPECT_EQ(target.Pixel(4 + c.width - 1, 3 + c.height - 1),
+              source.Pixel(c.width - 1, c.height - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repeats, CanvasRepeatTest,
+    testing::Values(RepeatCase{"SameCell", 17, 17, {}, {}},
+                    RepeatCase{"CellOneRow", 17, 17, {16}, {4, 19, 21, 20}},
+                    RepeatCase{"CellTwoRowsApart", 17, 17, {2, 9}, {4, 5, 21, 13}},
+                    RepeatCase{"SameNarrow", 5, 4, {}, {}},
+                    RepeatCase{"NarrowFirstRow", 5, 4, {0}, {4, 3, 9, 4}}),
+    [](const testing::TestParamInfo<RepeatCase>& param) { return std::string(param.param.name); });
+
+TEST(CanvasTest, FillWithTheColourAlreadyThereReportsNothing) {
+    TBitmap target(6, 5, kSentinel);
+    RecordingObserver observer;
+    TCanvas canvas(target, &observer);
+    canvas.FillRect({0, 0, 6, 5}, kSentinel);
+    EXPECT_TRUE(observer.changes.empty());
+    target.SetPixel(5, 3, Rgb(9, 9, 9));
+    canvas.FillRect({1, 1, 6, 5}, kSentinel);
+    ASSERT_EQ(observer.changes.size(), 1u);
+    EXPECT_EQ(observer.changes[0], (TRect{1, 3, 6, 4}));
+    EXPECT_EQ(target.Pixel(5, 3), kSentinel);
+}

@@ -15,58 +15,6 @@ namespace {
 
 using namespace raintest;
 
-// Raw generator values for rows 0 to rows - 1. Each is at least 62, so a wrong modulus of the
-// glyph draw (63 instead of 62, say) picks other glyphs; the first one maps to glyph 0 and
-// would be image 62, the blank one, under RandomBelow(63).
-std::vector<std::int32_t> GlyphValues(std::int32_t rows, int salt) {
-    std::vector<std::int32_t> values;
-    for (std::int32_t r = 0; r < rows; ++r) {
-        values.push_back(62 * (1 + r % 3) + (r * 11 + salt) % 62);
-    }
-    return values;
-}
-
-// One pass as a test wants it to land: column and head row already in range.
-struct PlannedPass {
-    int Layer; // 1 to 3
-    std::int32_t Column;
-    std::int32_t HeadRow;
-    std::vector<std::int32_t> Glyphs; // raw generator values, one per row
-};
-
-PlannedPass Plan(int layer, std::int32_t column, std::int32_t headRow, std::int32_t rowCount) {
-    return {layer, column, headRow, GlyphValues(rowCount + 1, 13 * layer + column)};
-}
-
-// The generator values that make a tick's passes land as planned (layer 1 draws its column
-// first, layers 2 and 3 their head row first).
-std::vector<std::int32_t> Script(const std::vector<PlannedPass>& passes) {
-    std::vector<std::int32_t> values;
-    for (const PlannedPass& p : passes) {
-        if (p.Layer == 1) {
-            values.insert(values.end(), {p.Column, p.HeadRow});
-        } else {
-            values.insert(values.end(), {p.HeadRow, p.Column});
-        }
-        values.insert(values.end(), p.Glyphs.begin(), p.Glyphs.end());
-    }
-    return values;
-}
-
-// What a pass leaves: glyphs above the head, the head sprite, blank cells one pixel lower.
-void Paint(ExpectedSurface& expected, const PlannedPass& p) {
-    const int x = p.Column * 20;
-    for (int r = 0; r < static_cast<int>(p.Glyphs.size()); ++r) {
-        if (r < p.HeadRow) {
-            expected.Glyph(p.Layer, p.Glyphs[static_cast<std::size_t>(r)] % 62, x, r * 17);
-        } else if (r == p.HeadRow) {
-            expected.Head(p.Layer, x, r * 17);
-        } else {
-            expected.Blank(x, r * 17 + 1);
-        }
-    }
-}
-
 class RendererTest : public ::testing::Test {
 protected:
     Art art;

@@ -222,4 +222,42 @@ bool HoldsGlyph(const ui::TBitmap& bitmap, int layer, int index) {
     return true;
 }
 
+std::vector<std::int32_t> GlyphValues(std::int32_t rows, int salt) {
+    std::vector<std::int32_t> values;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        values.push_back(62 * (1 + r % 3) + (r * 11 + salt) % 62);
+    }
+    return values;
+}
+
+PlannedPass Plan(int layer, std::int32_t column, std::int32_t headRow, std::int32_t rowCount) {
+    return {layer, column, headRow, GlyphValues(rowCount + 1, 13 * layer + column)};
+}
+
+std::vector<std::int32_t> Script(const std::vector<PlannedPass>& passes) {
+    std::vector<std::int32_t> values;
+    for (const PlannedPass& p : passes) {
+        if (p.Layer == 1) {
+            values.insert(values.end(), {p.Column, p.HeadRow});
+        } else {
+            values.insert(values.end(), {p.HeadRow, p.Column});
+        }
+        values.insert(values.end(), p.Glyphs.begin(), p.Glyphs.end());
+    }
+    return values;
+}
+
+void Paint(ExpectedSurface& expected, const PlannedPass& p) {
+    const int x = p.Column * 20;
+    for (int r = 0; r < static_cast<int>(p.Glyphs.size()); ++r) {
+        if (r < p.HeadRow) {
+            expected.Glyph(p.Layer, p.Glyphs[static_cast<std::size_t>(r)] % 62, x, r * 17);
+        } else if (r == p.HeadRow) {
+            expected.Head(p.Layer, x, r * 17);
+        } else {
+            expected.Blank(x, r * 17 + 1);
+        }
+    }
+}
+
 } // namespace raintest

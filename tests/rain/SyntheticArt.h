@@ -77,6 +77,28 @@ private:
     ui::TBitmap bitmap_;
 };
 
+// Raw generator values for rows 0 to rows - 1. Each is at least 62, so a wrong modulus of the
+// glyph draw (63 instead of 62, say) picks other glyphs; the first one maps to glyph 0 and
+// would be image 62, the blank one, under RandomBelow(63).
+std::vector<std::int32_t> GlyphValues(std::int32_t rows, int salt);
+
+// One pass as a test wants it to land: column and head row already in range.
+struct PlannedPass {
+    int Layer; // 1 to 3
+    std::int32_t Column;
+    std::int32_t HeadRow;
+    std::vector<std::int32_t> Glyphs; // raw generator values, one per row
+};
+
+PlannedPass Plan(int layer, std::int32_t column, std::int32_t headRow, std::int32_t rowCount);
+
+// The generator values that make a tick's passes land as planned (layer 1 draws its column
+// first, layers 2 and 3 their head row first).
+std::vector<std::int32_t> Script(const std::vector<PlannedPass>& passes);
+
+// What a pass leaves: glyphs above the head, the head sprite, blank cells one pixel lower.
+void Paint(ExpectedSurface& expected, const PlannedPass& p);
+
 // Compares every pixel; on a difference names the first one and how many differ.
 ::testing::AssertionResult SameSurface(const ui::TBitmap& actual, const ui::TBitmap& expected);
 

@@ -82,26 +82,44 @@ TEST_F(WindowTest, OnlyAShownWindowsDrawingReachesTheScreen) {
     RunUntil(Ms(10));
     ExpectScreen(*backend.Find(*form), {}, kRed);
 
-    // Drawn by a tick of a shown window: on screen when the handler has ended.
+    // Drawn by a tick of a shown window (the first at 15 ms): on screen within a frame.
     form->EachTick = [&] { form->Canvas().Draw(5, 3, &green); };
     form->Timer1.SetEnabled(true);
     form->Timer1.SetInterval(5);
-    app.HandleMessage(); // waits for the tick
-    app.HandleMessage(); // the tick
+    RunUntil(Ms(40));
     ExpectScreen(*backend.Find(*form), {5, 3, 7, 5}, kGreen);
+    ASSERT_FALSE(backend.Find(*form)->PushTimes.empty());
+    EXPECT_LE(backend.Find(*form)->PushTimes.back(), Ms(15) + ui::DefaultFramePeriod);
 
     // Hidden again: drawing goes nowhere, and the window shows its background when it returns.
     form->Timer1.SetEnabled(false);
     form->Hide();
     form->Canvas().Draw(0, 0, &red);
-    RunUntil(Ms(30));
+    RunUntil(Ms(60));
     form->Show();
     ExpectScreen(*backend.Find(*form), {}, kRed);
 
-    // Drawn outside any handler: pushed before the loop next waits.
+    // Drawn outside any handler: pushed before the loop next waits (no timer runs).
     form->Canvas().Draw(1, 1, &red);
-    RunUntil(Ms(40));
+    RunUntil(Ms(70));
     ExpectScreen(*backend.Find(*form), {1, 1, 4, 3}, kRed);
+}
+
+// Ticks that copy pixels identical to those on the window change nothing on it: nothing is
+// pushed for them, and the screen keeps showing the same.
+TEST_F(WindowTest, RedrawingIdenticalPixelsPushesNothing) {
+    TickForm* form = nullptr;
+    app.CreateForm(form);
+    form->Show();
+    const ui::TBitmap red(3, 2, kRed);
+    form->EachTick = [&] { form->Canvas().Draw(2, 1, &red); };
+    RunUntil(Ms(100));
+    ExpectScreen(*backend.Find(*form), {2, 1, 5, 3}, kRed);
+    const long long pushes = backend.Find(*form)->PixelPushes;
+    EXPECT_GT(form->Ticks.size(), 90u);
+    RunUntil(Ms(200));
+    EXPECT_EQ(backend.Find(*form)->PixelPushes, pushes);
+    ExpectScreen(*backend.Find(*form), {2, 1, 5, 3}, kRed);
 }
 
 // ---- Which input reaches the handlers ------------------------------------------------------

@@ -57,7 +57,12 @@ public:
                       w.Screen.ScanLine(y) + r.Left);
         }
         ++w.PixelPushes;
+        const Instant now = backend_.clock_.Now();
+        if (w.PushTimes.empty() || w.PushTimes.back() != now) {
+            w.PushTimes.push_back(now);
+        }
     }
+    Duration FramePeriod() const override { return backend_.FramePeriod; }
     void ControlChanged(TControl&) override {}
 
 private:

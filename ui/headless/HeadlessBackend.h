@@ -47,6 +47,8 @@ public:
     // Notices are answered with OK this long after they open, unless AutoAnswer is off.
     bool AutoAnswer = true;
     Duration NoticeAnswerDelay = std::chrono::milliseconds(1500);
+    // One refresh of the screen that every window is on.
+    Duration FramePeriod = DefaultFramePeriod;
     // A run that goes past this virtual time is stopped with an error (a test that hangs).
     Instant Limit = std::chrono::minutes(20);
 
@@ -85,7 +87,8 @@ public:
         ShowState State = ShowState::Normal;
         TBitmap Screen; // what is on screen while visible
         int Shows = 0;
-        long long PixelPushes = 0;
+        long long PixelPushes = 0;      // rectangles pushed
+        std::vector<Instant> PushTimes; // the instants at which pixels were pushed, each once
     };
     // Every native window ever created, in creation order.
     const std::deque<Window>& Windows() const { return windows_; }
