@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -673,6 +674,10 @@ struct RepeatCase {
     std::vector<int> alteredRows; // source rows changed between the two draws
     TRect changed;                // what the second draw reports; empty for nothing
 };
+
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CanvasRepeatTest : public testing::TestWithParam<RepeatCase> {};
 
