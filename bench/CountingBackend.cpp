@@ -25,10 +25,9 @@ public:
     void Hide() override { inner_->Hide(); }
     void SetEnabled(bool enabled) override { inner_->SetEnabled(enabled); }
     ui::TSize ClientSize() const override { return inner_->ClientSize(); }
-    void PushPixels(const ui::TRect& area) override {
-        inner_->PushPixels(area);
-        owner_.Pushed(*this);
-    }
+    void PushPixels(const ui::TRect& area) override { inner_->PushPixels(area); }
+    void PushAreas(std::span<const ui::TRect> areas) override { inner_->PushAreas(areas); }
+    ui::Duration FramePeriod() const override { return inner_->FramePeriod(); }
     void ControlChanged(ui::TControl& control) override { inner_->ControlChanged(control); }
 
 private:
@@ -49,12 +48,20 @@ CountingBackend::Moment CountingBackend::Now() {
             std::chrono::seconds(cpu.tv_sec) + std::chrono::nanoseconds(cpu.tv_nsec)};
 }
 
-void CountingBackend::HandlerFinished() {
-    inner_.HandlerFinished();
-    if (!pushed_) {
-        return;
+void CountingBackend::RainShown(const ui::NativeWindow& window) {
+    rain_ = &window;
+    if (!rain_shown_) {
+        rain_shown_ = true;
+        if (OnRainShown) {
+            OnRainShown();
+        }
     }
-    pushed_ = false;
+}
+
+void CountingBackend::TickDone() {
+    if (rain_ == nullptr) {
+        return; // ticks under the dialog, onto the hidden window, are not counted
+    }
     last_ = Now();
     if (ticks_ == 0) {
         first_ = last_;

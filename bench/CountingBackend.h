@@ -1,16 +1,18 @@
 #pragma once
 // A backend that forwards every call to another one (the Qt backend in the measurement
 // programs) and counts the rain's ticks and their cost, without changing what the program
-// does. The rain window is the one shown maximized; a tick is a handler after which the rain
-// window's pixels were pushed to the screen (input handlers and the countdown's ticks push
-// none there). Wall and CPU time are taken at every counted tick, so the figures cover the
-// span from the first tick to the last and leave start-up and exit out.
+// does. The rain window is the one shown maximized; when it is shown, OnRainShown lets the
+// measured program wrap the rain's timer handler so that it calls TickDone after each tick
+// (pixels are pushed once per frame of the display, not after every tick, so the pushes cannot
+// count them). Wall and CPU time are taken at every counted tick, so the figures cover the span
+// from the first tick to the last and leave start-up and exit out.
 
 #include "ui/Backend.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace bench {
@@ -33,15 +35,15 @@ public:
     void Wait(std::optional<ui::Instant> deadline, ui::InputSink& sink) override {
         inner_.Wait(deadline, sink);
     }
-    void HandlerFinished() override;
+    void HandlerFinished() override { inner_.HandlerFinished(); }
+
+    // Called once, when the rain window is first shown.
+    std::function<void()> OnRainShown;
+    // One tick of the rain has been drawn.
+    void TickDone();
 
     // Used by the windows.
-    void RainShown(const ui::NativeWindow& window) { rain_ = &window; }
-    void Pushed(const ui::NativeWindow& window) {
-        if (&window == rain_) {
-            pushed_ = true;
-        }
-    }
+    void RainShown(const ui::NativeWindow& window);
     void Forget(const ui::NativeWindow& window) {
         if (&window == rain_) {
             rain_ = nullptr;
@@ -61,7 +63,7 @@ private:
 
     ui::Backend& inner_;
     const ui::NativeWindow* rain_ = nullptr;
-    bool pushed_ = false;
+    bool rain_shown_ = false;
     std::int64_t ticks_ = 0;
     Moment first_;
     Moment last_;

@@ -16,9 +16,11 @@
 
 namespace {
 
-// The grid, from the command line (CreateForm constructs a form with the application alone).
+// The grid, from the command line, and the counter (CreateForm constructs a form with the
+// application alone).
 std::int32_t GridColumns = 51;
 std::int32_t GridRows = 45;
+bench::CountingBackend* Counter = nullptr;
 
 class TFloorForm final : public ui::TForm {
 public:
@@ -48,6 +50,7 @@ private:
                 Canvas().Draw(x, row * rain::CellPitchY, &cell_);
             }
         }
+        Counter->TickDone();
     }
 
     ui::TBitmap cell_;
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
     GridColumns = std::atoi(argv[1]);
     GridRows = std::atoi(argv[2]);
     bench::CountingBackend backend(qt);
+    Counter = &backend;
     {
         ui::TApplication app(backend, "rain-floor");
         TFloorForm* window = nullptr;
