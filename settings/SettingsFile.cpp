@@ -3,11 +3,19 @@
 #include "settings/CodePage1252.h"
 #include "settings/SettingTextToInt.h"
 
-#include <cstdio>
-#include <fstream>
-#include <memory>
+#include <cerrno>
+#include <istream>
 #include <optional>
+#include <streambuf>
 #include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 namespace settings {
 
@@ -77,60 +85,176 @@ private:
     bool ended_ = false;
 };
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+// The file is reached through a descriptor. It is opened without waiting (O_NONBLOCK: the
+// opening of a FIFO or a device would otherwise wait for its other end), and only what the
+// descriptor then shows to be a regular file is used: a check of the name before the opening
+// could be outdone by a swap between the two.
+#ifndef O_BINARY
+constexpr int O_BINARY = 0;
+#endif
+#ifdef _WIN32
+constexpr int kNoWait = 0; // the file system holds no FIFOs or devices there
+#else
+constexpr int kNoWait = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+#endif
 
-bool WriteAt0(std::FILE* file, const std::string& bytes) {
-    return std::fseek(file, 0, SEEK_SET) == 0 &&
-           std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-           std::fflush(file) == 0;
-}
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+
+    // The regular file at path opened with flags (O_RDONLY, O_RDWR, O_WRONLY, maybe
+    // O_CREAT), or an empty handle, with errno telling why.
+    static FileHandle OpenRegular(const std::filesystem::path& path, int flags) {
+#ifdef _WIN32
+        FileHandle file(::_wopen(path.c_str(), flags | O_BINARY, _S_IREAD | _S_IWRITE));
+#else
+        FileHandle file(::open(path.c_str(), flags | kNoWait, 0666));
+#endif
+        struct stat status {};
+        if (file.fd_ >= 0 && (::fstat(file.fd_, &status) != 0 || !S_ISREG(status.st_mode))) {
+            file = FileHandle();
+            errno = ENXIO;
+        }
+        return file;
+    }
+
+    explicit operator bool() const {
+        return fd_ >= 0;
+    }
+    int Fd() const {
+        return fd_;
+    }
+
+    std::optional<std::uintmax_t> Size() const {
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::uintmax_t>(status.st_size);
+    }
+
+    // Up to size bytes from the start of the file; nothing on a read error.
+    std::optional<std::string> ReadPrefix(std::size_t size) const {
+        if (::lseek(fd_, 0, SEEK_SET) != 0) {
+            return std::nullopt;
+        }
+        std::string bytes(size, '\0');
+        std::size_t done = 0;
+        while (done < size) {
+            const auto n = ::read(fd_, bytes.data() + done, static_cast<unsigned>(size - done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                return std::nullopt;
+            }
+            if (n == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done);
+        return bytes;
+    }
+
+    // Writes all of bytes from the start of the file.
+    bool WriteAt0(const std::string& bytes) const {
+        if (::lseek(fd_, 0, SEEK_SET) != 0) {
+            return false;
+        }
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const auto n =
+                ::write(fd_, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    bool Truncate(std::uintmax_t size) const {
+        return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+    }
+
+    // Closes the file; false when the system reports that the bytes may not have reached it.
+    bool Close() {
+        return ::close(std::exchange(fd_, -1)) == 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A read-only stream buffer over a descriptor; a read error ends the stream.
+class FileReadBuffer : public std::streambuf {
+public:
+    explicit FileReadBuffer(const FileHandle& file) : file_(file) {}
+
+protected:
+    int_type underflow() override {
+        while (true) {
+            const auto n = ::read(file_.Fd(), buffer_, sizeof buffer_);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return traits_type::eof();
+            }
+            setg(buffer_, buffer_, buffer_ + n);
+            return traits_type::to_int_type(buffer_[0]);
+        }
+    }
+
+private:
+    const FileHandle& file_;
+    char buffer_[4096];
+};
 
 // Writes content as the whole file, over the old content in place: the file is never emptied
 // before the new bytes are known to fit, and when the write fails, the bytes it covered and
-// the old length are put back, so what the user stored before is kept.
-bool WriteWholeFile(const std::filesystem::path& path, const std::string& content,
-                    const std::filesystem::file_status& status) {
-    const bool present = IsFilePresent(status);
-    FilePtr file(std::fopen(path.string().c_str(), present ? "r+b" : "wb"));
+// the old length are put back, so what the user stored before is kept. A file that may be
+// written but not read cannot be kept that way: it is emptied and written, as a plain opening
+// for writing does. Anything but a regular file is not written.
+bool WriteWholeFile(const std::filesystem::path& path, const std::string& content, bool present) {
+    FileHandle file = FileHandle::OpenRegular(path, O_RDWR | (present ? 0 : O_CREAT));
     if (!file) {
-        return false;
-    }
-    // Unbuffered, so that after a failed write no unwritten bytes are left in a buffer to
-    // spoil the repositioning and the repair below.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    // Only a regular file has a length to keep; a device or pipe is just written to.
-    const bool regular = present && std::filesystem::is_regular_file(status);
-    std::string oldPrefix;
-    std::uintmax_t oldSize = 0;
-    if (regular) {
-        std::error_code error;
-        oldSize = std::filesystem::file_size(path, error);
-        oldPrefix.resize(content.size());
-        oldPrefix.resize(std::fread(oldPrefix.data(), 1, oldPrefix.size(), file.get()));
-        if (error || std::ferror(file.get())) {
+        if (!present || errno != EACCES) {
             return false;
         }
+        file = FileHandle::OpenRegular(path, O_WRONLY);
+        return file && file.Truncate(0) && file.WriteAt0(content) && file.Close();
     }
-
-    bool written = WriteAt0(file.get(), content);
-    if (written && regular && oldSize > content.size()) {
-        std::error_code error;
-        std::filesystem::resize_file(path, content.size(), error);
-        written = !error;
-    }
-    if (!written) {
-        if (regular || !present) {
-            std::clearerr(file.get());
-            WriteAt0(file.get(), oldPrefix);
-            std::error_code error;
-            std::filesystem::resize_file(path, oldSize, error);
-        }
+    const auto oldSize = file.Size();
+    const auto oldPrefix = file.ReadPrefix(content.size());
+    if (!oldSize || !oldPrefix) {
         return false;
     }
-    return std::fclose(file.release()) == 0;
+    bool written = file.WriteAt0(content);
+    if (written && *oldSize > content.size()) {
+        written = file.Truncate(content.size());
+    }
+    if (!written) {
+        file.WriteAt0(*oldPrefix);
+        file.Truncate(*oldSize);
+        return false;
+    }
+    return file.Close();
 }
 
 } // namespace
@@ -156,24 +280,27 @@ void ReadSettingsFile(SettingsTarget& target, const std::filesystem::path& dir) 
         target.Terminate();
         return;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
+    // A FIFO, a device or a socket of that name is a file that cannot be opened.
+    const FileHandle file = FileHandle::OpenRegular(path, O_RDONLY);
+    if (!file) {
         return;
     }
-    LoadSettingsValues(target, file);
+    FileReadBuffer buffer(file);
+    std::istream bytes(&buffer);
+    LoadSettingsValues(target, bytes);
 }
 
 void WriteSettingsFile(SettingsTarget& target, std::int32_t index, const std::string& speedText,
                        const std::filesystem::path& dir) {
     const auto path = dir / kFileName;
-    const auto status = StatusOf(path);
-    if (!IsFilePresent(status)) {
+    const bool present = IsFilePresent(StatusOf(path));
+    if (!present) {
         target.ShowMessage(kMissingOnWriteNotice);
         target.Terminate();
     }
     const std::string content =
         std::to_string(index) + "\r\n" + EncodeCodePage1252(speedText) + "\r\n";
-    if (!WriteWholeFile(path, content, status)) {
+    if (!WriteWholeFile(path, content, present)) {
         target.ShowMessage(kWriteFailedNotice);
     }
 }

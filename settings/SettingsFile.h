@@ -31,7 +31,8 @@ public:
 
 // Loads the file from dir. When no file of that name is there (a folder does not count), shows
 // "Il vous manque le fichier Ecran.txt.", asks the application to end and loads nothing. A file
-// that cannot be opened loads nothing, silently. Otherwise as LoadSettingsValues.
+// that cannot be opened loads nothing, silently; so does anything that is not a regular file
+// (a FIFO, a device, a socket), which is never waited for. Otherwise as LoadSettingsValues.
 void ReadSettingsFile(SettingsTarget& target, const std::filesystem::path& dir = ".");
 
 // Takes the two values from a stream of the file's raw bytes, as the run-time library's text
@@ -52,10 +53,12 @@ void LoadSettingsValues(SettingsTarget& target, std::istream& bytes);
 // code page, see EncodeCodePage1252), CR LF, and nothing else. When no file of that name is
 // there, first shows "Il manque le fichier Ecran.txt ou il est vide!.." and asks the
 // application to end, then creates the file all the same. When the file cannot be opened for
-// writing, or the write fails, shows "Impossible d'enregistrer les réglages dans le fichier
-// Ecran.txt." and the run goes on. The content that the file had before is kept in that case:
-// the new content is written over it in place, the file is shortened only once the new
-// content is in, and a failed write puts the old bytes and length back.
+// writing, is not a regular file (a FIFO or a device is never waited for), or the write
+// fails, shows "Impossible d'enregistrer les réglages dans le fichier Ecran.txt." and the run
+// goes on. The content that the file had before is kept in that case: the new content is
+// written over it in place, the file is shortened only once the new content is in, and a
+// failed write puts the old bytes and length back. A file that may be written but not read
+// is emptied and written instead, since its old content cannot be read to be kept.
 void WriteSettingsFile(SettingsTarget& target, std::int32_t index, const std::string& speedText,
                        const std::filesystem::path& dir = ".");
 

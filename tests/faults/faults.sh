@@ -11,10 +11,13 @@
 # | no_file    | none                         | OK, OK               | "missing" notice twice, exit 0,  |
 # |            |                              |                      | no file created                  |
 # | folder     | a folder, one file inside    | OK, OK               | as no_file; folder unchanged     |
-# | unreadable | 7 / 5, mode 0200             | close button, OK     | dialog with nothing loaded; the  |
-# |            |                              |                      | "cannot save" notice; the rain   |
-# |            |                              |                      | on no grid (heads in the corner) |
-# |            |                              |                      | exit 0; bytes and mode unchanged |
+# | unreadable | 7 / 5, mode 0200             | close button         | dialog with nothing loaded; no   |
+# |            |                              |                      | box; the rain on no grid (heads  |
+# |            |                              |                      | in the corner); exit 0; the file |
+# |            |                              |                      | written as -1 / 0, mode unchanged|
+# | fifo       | a FIFO, nobody at its other  | close button, OK     | the dialog (nothing loaded, no   |
+# |            | end                          |                      | box); the "cannot save" notice;  |
+# |            |                              |                      | rain; exit 0; still a FIFO       |
 # | read_only  | 2 / 5, mode 0444             | close button, OK     | the "cannot save" notice, rain,  |
 # |            |                              |                      | exit 0; bytes unchanged          |
 # | removed    | 3 / 5, removed while the     | speed 7, 1680X1050,  | the "missing or empty" notice;   |
@@ -85,8 +88,8 @@ case_unreadable() {
     expect_dialog
     expect_no_box "start"
     press_close_button
-    expect_box write-failed
     expect_rain
+    expect_no_box "after the close button"
     sleep 1
     screenshot "$WORK/rain.png"
     # Nothing was loaded: no resolution, so the rain has no grid and each layer draws only its
@@ -94,8 +97,23 @@ case_unreadable() {
     expect_eq "nothing drawn right of the first cell" "$(count_lit "$WORK/rain.png" 1260x1024+20+0)" 0
     expect_eq "nothing drawn below the first cell" "$(count_lit "$WORK/rain.png" 20x1006+0+18)" 0
     end_with_key
-    expect_bytes "bytes unchanged" "37 0d 0a 35 0d 0a"
+    # The file may be written though not read: emptied and written with what the dialog held.
+    expect_bytes "the dialog's values written" "2d 31 0d 0a 30 0d 0a"
     expect_eq "mode unchanged" "$(stat -c %a "$WORK/Ecran.txt")" 200
+}
+
+case_fifo() {
+    mkfifo "$WORK/Ecran.txt"
+    start_pluie
+    # Neither instance may wait for a writer that never comes.
+    expect_dialog
+    expect_no_box "start"
+    press_close_button
+    expect_box write-failed
+    expect_rain
+    expect_no_box "with the rain"
+    end_with_key
+    if [ -p "$WORK/Ecran.txt" ]; then pass "still a FIFO"; else fail "the FIFO was replaced"; fi
 }
 
 case_read_only() {

@@ -11,6 +11,19 @@
 #include <optional>
 #include <random>
 #include <stdexcept>
+
+#ifndef _WIN32
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -83,6 +96,36 @@ public:
 private:
     fs::path path_;
 };
+
+#ifndef _WIN32
+// Takes from this process, until the end of the scope, the capabilities that let the superuser
+// read and write any file whatever its mode, so that a file's mode matters in a run as root
+// too. Without them in its permitted set, the process is left as it is.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride() {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &header_, saved_) != 0) {
+            return;
+        }
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutFileOverride() {
+        if (dropped_) {
+            ::syscall(SYS_capset, &header_, saved_);
+        }
+    }
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
+#endif
 
 std::string Hex(const std::string& bytes) {
     static const char* const digits = "0123456789ABCDEF";
@@ -275,6 +318,9 @@ TEST(WriteSettingsFile, AReadOnlyFileKeepsItsContent) {
     TempDir dir;
     dir.Write("3\r\n15\r\n");
     fs::permissions(dir.File(), fs::perms::owner_read | fs::perms::group_read);
+#ifndef _WIN32
+    const WithoutFileOverride restricted;
+#endif
     if (std::ofstream(dir.File(), std::ios::app).is_open()) {
         GTEST_SKIP() << "this user may write to read-only files";
     }
@@ -320,15 +366,143 @@ TEST(WriteSettingsFile, ASaveThatFailsMidwayIsReportedAndTheOldContentKept) {
     }
 }
 
-TEST(WriteSettingsFile, AFullDiskIsReported) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
+#ifndef _WIN32
+// FIFOs, devices and modes: what only POSIX systems have.
+
+// True when this process can open the file with flags, as its mode and the process's
+// capabilities allow.
+bool CanOpen(const fs::path& file, int flags) {
+    const int fd = ::open(file.c_str(), flags | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
     }
-    TempDir dir;
-    fs::create_symlink("/dev/full", dir.File());
-    RecordingTarget target;
-    settings::WriteSettingsFile(target, 2, "5", dir.Path());
-    EXPECT_EQ(target.calls, Calls{kWriteFailed});
+    return fd >= 0;
 }
+
+void MakeFifo(const fs::path& path) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+}
+
+// Runs call; if it has not returned after a generous while, as when it waits on a FIFO's
+// opening, opens the FIFO's other end so that it returns all the same, and says so: the test
+// then fails instead of hanging.
+bool ReturnsWithoutHelp(const fs::path& fifo, const std::function<void()>& call) {
+    std::atomic<bool> done = false;
+    std::atomic<bool> helped = false;
+    std::thread watchdog([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        while (!done) {
+            helped = true;
+            const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    });
+    call();
+    done = true;
+    watchdog.join();
+    return !helped;
+}
+
+TEST(ReadSettingsFile, AFifoIsNeverWaitedForAndLoadsNothing) {
+    TempDir dir;
+    MakeFifo(dir.File());
+    RecordingTarget target;
+    EXPECT_TRUE(
+        ReturnsWithoutHelp(dir.File(), [&] { settings::ReadSettingsFile(target, dir.Path()); }));
+    EXPECT_EQ(target.calls, Calls{});
+}
+
+// A device is no settings file, even one that could be read: here an endless run of NULs.
+TEST(ReadSettingsFile, ADeviceLoadsNothing) {
+    TempDir dir;
+    fs::create_symlink("/dev/zero", dir.File());
+    RecordingTarget target;
+    settings::ReadSettingsFile(target, dir.Path());
+    EXPECT_EQ(target.calls, Calls{});
+}
+
+TEST(ReadSettingsFile, AFileThatMayNotBeReadLoadsNothing) {
+    TempDir dir;
+    dir.Write("3\r\n15\r\n");
+    fs::permissions(dir.File(), fs::perms::owner_write);
+    const WithoutFileOverride restricted;
+    if (CanOpen(dir.File(), O_RDONLY)) {
+        GTEST_SKIP() << "this user may read files whatever their mode";
+    }
+    RecordingTarget target;
+    settings::ReadSettingsFile(target, dir.Path());
+    EXPECT_EQ(target.calls, Calls{});
+}
+
+struct UnwritableCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+// Nothing but a regular file is written, and nothing is waited for: a FIFO, a device that
+// would swallow the bytes or refuse them.
+const UnwritableCase kUnwritableCases[] = {
+    {"FIFO without a reader", [](const fs::path& file) { MakeFifo(file); }},
+    {"device that swallows everything",
+     [](const fs::path& file) { fs::create_symlink("/dev/null", file); }},
+    {"full device", [](const fs::path& file) { fs::create_symlink("/dev/full", file); }},
+};
+
+TEST(WriteSettingsFile, WhatIsNoRegularFileIsReportedAsUnwritable) {
+    for (const auto& c : kUnwritableCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir.File());
+        const auto type = fs::symlink_status(dir.File()).type();
+        RecordingTarget target;
+        EXPECT_TRUE(ReturnsWithoutHelp(
+            dir.File(), [&] { settings::WriteSettingsFile(target, 2, "5", dir.Path()); }));
+        EXPECT_EQ(target.calls, Calls{kWriteFailed});
+        EXPECT_EQ(fs::symlink_status(dir.File()).type(), type);
+    }
+}
+
+TEST(WriteSettingsFile, AFifoWithAReaderGetsNoBytes) {
+    TempDir dir;
+    MakeFifo(dir.File());
+    const int reader = ::open(dir.File().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    RecordingTarget target;
+    EXPECT_TRUE(ReturnsWithoutHelp(
+        dir.File(), [&] { settings::WriteSettingsFile(target, 2, "5", dir.Path()); }));
+    EXPECT_EQ(target.calls, Calls{kWriteFailed});
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "bytes were written into the FIFO";
+    ::close(reader);
+}
+
+// The safe in-place rewrite needs to read the old content; a file that may only be written is
+// emptied and written instead, whatever its old length.
+TEST(WriteSettingsFile, AFileThatMayOnlyBeWrittenIsEmptiedAndWritten) {
+    for (const char* before : {"3\r\n1000\r\n", "4"}) {
+        SCOPED_TRACE(before);
+        TempDir dir;
+        dir.Write(before);
+        fs::permissions(dir.File(), fs::perms::owner_write);
+        RecordingTarget target;
+        {
+            const WithoutFileOverride restricted;
+            if (CanOpen(dir.File(), O_RDONLY)) {
+                GTEST_SKIP() << "this user may read files whatever their mode";
+            }
+            settings::WriteSettingsFile(target, -1, "12", dir.Path());
+        }
+        EXPECT_EQ(target.calls, Calls{});
+        EXPECT_EQ(fs::status(dir.File()).permissions(), fs::perms::owner_write);
+        EXPECT_EQ(Hex(dir.Read()), Hex("-1\r\n12\r\n"));
+    }
+}
+#endif
 
 } // namespace
