@@ -11,11 +11,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -319,6 +323,194 @@ INSTANTIATE_TEST_SUITE_P(
                   [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_SHIFT, ui::ssShift); }, true},
         InputCase{"SystemClose", [](HeadlessBackend& b, TForm1& f) { b.CloseRequest(f); }, true}),
     [](const ::testing::TestParamInfo<InputCase>& p) { return std::string(p.param.name); });
+
+// The eight presets as the dialog offers them, each picked by its caption and applied by the
+// close button: the grid the rain then fills and the index the file stores.
+struct PresetCase {
+    const char* caption;
+    int index;
+    std::int32_t columns, rows;
+    friend void PrintTo(const PresetCase& c, std::ostream* os) { *os << c.caption; }
+};
+
+class PresetRun : public ProgramRun, public ::testing::WithParamInterface<PresetCase> {};
+
+TEST_P(PresetRun, TheCloseButtonAppliesTheChosenPreset) {
+    const PresetCase& c = GetParam();
+    WriteFile("-1\r\n0\r\n");
+    int shownAt = -1;
+    backend_.At(1s, [&, this] {
+        const auto& items = Form2->RadioGroup1.Items;
+        const auto it = std::find(items.begin(), items.end(), c.caption);
+        ASSERT_NE(it, items.end()) << "no item captioned " << c.caption;
+        shownAt = static_cast<int>(it - items.begin());
+        backend_.ClickControl(Form2->RadioGroup1, shownAt);
+        backend_.ClickControl(Form2->SpeedButton2);
+    });
+    // Three seconds of rain at speed 0: thousands of passes, every column and head row met.
+    // A head in the last row is soon covered by a later, shorter pass in its column, so the
+    // last row is looked at every 10 ms.
+    const int right = c.columns * 20, bottom = c.rows * 17;
+    bool lastRowLit = bottom - 17 >= 1024;
+    for (ui::Instant at = 1100ms; at < 4s; at += 10ms) {
+        backend_.At(at, [&, this] {
+            lastRowLit = lastRowLit || LitPixels({0, bottom - 17, 1280, bottom}) > 0;
+        });
+    }
+    backend_.At(4s, [&, this] {
+        EXPECT_EQ(LitPixels({right, 0, 1280, 1024}), 0) << "lit right of the grid";
+        EXPECT_EQ(LitPixels({0, bottom, 1280, 1024}), 0) << "lit below the grid";
+        if (right - 20 < 1280) {
+            EXPECT_GT(LitPixels({right - 20, 0, right - 3, 1024}), 0) << "last column unlit";
+        }
+    });
+    EndRunAt(4s + 1ms);
+    Run();
+
+    EXPECT_EQ(shownAt, c.index);
+    EXPECT_TRUE(lastRowLit) << "no head ever in the last row";
+    EXPECT_EQ(Form1->ColumnCount, c.columns);
+    EXPECT_EQ(Form1->RowCount, c.rows);
+    EXPECT_EQ(FileBytes(), std::to_string(c.index) + "\r\n0\r\n");
+    EXPECT_EQ(exit_code_, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllEight, PresetRun,
+    ::testing::Values(PresetCase{"800X600", 0, 40, 35}, PresetCase{"1024X768", 1, 51, 45},
+                      PresetCase{"1152X864", 2, 57, 60}, PresetCase{"1280X768", 3, 64, 45},
+                      PresetCase{"1280X960", 4, 64, 56}, PresetCase{"1280X1024", 5, 64, 60},
+                      PresetCase{"1600X1200", 6, 80, 70}, PresetCase{"1680X1050", 7, 96, 70}),
+    [](const ::testing::TestParamInfo<PresetCase>& p) {
+        return "Preset" + std::to_string(p.param.index);
+    });
+
+// Stops the rain's timer from within a run. The busy-wait of a large speed is real processor
+// time, a third of a second per lit cell at speed 1000; a test of the speed rule stops the
+// rain at the moments it would draw with one, since only the rain state matters there.
+void StopRain() {
+    Form1->Timer1.SetEnabled(false);
+}
+
+TEST_F(ProgramRun, TheSpeedStepsWithinZeroToAThousand) {
+    WriteFile("1\r\n999\r\n");
+    struct Step {
+        std::uint16_t key;
+        const char* text;
+        std::int32_t spinCount;
+    };
+    const Step steps[] = {
+        {ui::VK_UP, "1,000", 300'000'000},
+        {ui::VK_UP, "1,000", 300'000'000}, // no step above the top
+        {ui::VK_DOWN, "999", 299'700'000},
+    };
+    std::vector<std::pair<std::string, std::int32_t>> seen;
+    backend_.At(0ms, StopRain);
+    backend_.At(500ms, [&] { seen.emplace_back(Form2->EDVite.Text(), Form1->SpinCount); });
+    ui::Instant at = 1s;
+    for (const Step& step : steps) {
+        backend_.At(at, [&, this] { backend_.KeyIn(Form2->EDVite, step.key); });
+        backend_.At(at + 100ms, [&] { seen.emplace_back(Form2->EDVite.Text(), Form1->SpinCount); });
+        at += 200ms;
+    }
+    // From 1 down to 0, and no step below it.
+    backend_.At(at, [this] { backend_.ReplaceText(Form2->EDVite, "1"); });
+    for (int i = 0; i < 2; ++i) {
+        at += 200ms;
+        backend_.At(at, [this] { backend_.KeyIn(Form2->EDVite, ui::VK_DOWN); });
+        backend_.At(at + 100ms, [&] { seen.emplace_back(Form2->EDVite.Text(), Form1->SpinCount); });
+    }
+    backend_.At(at + 200ms, [this] { backend_.CloseRequest(*Form2); });
+    EndRunAt(at + 300ms);
+    Run();
+
+    using Seen = std::pair<std::string, std::int32_t>;
+    EXPECT_THAT(seen, ElementsAre(Seen{"999", 299'700'000}, Seen{"1,000", 300'000'000},
+                                  Seen{"1,000", 300'000'000}, Seen{"999", 299'700'000},
+                                  Seen{"0", 0}, Seen{"0", 0}));
+}
+
+TEST_F(ProgramRun, SpeedAThousandIsStoredAsShownAndReadBackByTheHiddenInstance) {
+    WriteFile("1\r\n999\r\n");
+    backend_.At(0ms, StopRain);
+    backend_.At(1s, [this] { backend_.KeyIn(Form2->EDVite, ui::VK_UP); });
+    backend_.At(1100ms, [this] { backend_.ClickControl(Form2->SpeedButton2); });
+    // The rain's timer runs again once the dialog is gone.
+    backend_.At(1100ms + 500us, StopRain);
+    std::int32_t hiddenSpin = -1;
+    // The hidden instance's first tick comes 960 ms after its creation.
+    backend_.At(2500ms, [&] { hiddenSpin = Form1->SpinCount; });
+    EndRunAt(2600ms);
+    Run();
+
+    EXPECT_EQ(FileBytes(), "1\r\n1,000\r\n");
+    EXPECT_EQ(hiddenSpin, 300'000'000);
+    EXPECT_TRUE(backend_.Notices.empty());
+}
+
+// Only the hidden instance can hold a stored speed beyond the dialog's range, since its
+// up-down control never gets a window: the rain's count then stays within 32 bits.
+struct StoredSpeedCase {
+    const char* stored;
+    std::int32_t spinCount;
+};
+
+TEST_F(ProgramRun, AStoredSpeedBeyondTheRangeKeepsTheCountWithin32Bits) {
+    const StoredSpeedCase cases[] = {
+        {"7158", 2'147'400'000},
+        {"7159", std::numeric_limits<std::int32_t>::max()},
+        {"99999", std::numeric_limits<std::int32_t>::max()},
+        {"-7158", -2'147'400'000},
+        {"-7159", std::numeric_limits<std::int32_t>::min()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        HeadlessBackend backend({640, 480});
+        const std::string bytes = std::string("1\r\n") + c.stored + "\r\n";
+        WriteFile(bytes);
+        backend.At(0ms, StopRain);
+        // Closed without its button: the stored speed stays in the file.
+        backend.At(1s, [&] { backend.CloseRequest(*Form2); });
+        backend.At(1s + 500us, StopRain);
+        std::int32_t hiddenSpin = 0;
+        backend.At(2500ms, [&] { hiddenSpin = Form1->SpinCount; });
+        backend.At(2600ms, [&] { backend.Key(*Form1, 'Q'); });
+        ui::TApplication app(backend, "/usr/bin/pluie");
+        EXPECT_EQ(pluie::RunProgram(app), 0);
+        EXPECT_EQ(hiddenSpin, c.spinCount);
+        EXPECT_EQ(FileBytes(), bytes);
+        EXPECT_TRUE(backend.Notices.empty());
+    }
+}
+
+// The rain's pixels one second after the close button of a run that starts at the given
+// calendar second.
+std::vector<ui::TPixel> RainOfARunStartingAt(std::uint32_t startSeconds) {
+    HeadlessBackend backend({640, 480}, startSeconds);
+    backend.At(100ms, [&] { backend.ClickControl(Form2->SpeedButton2); });
+    std::vector<ui::TPixel> pixels;
+    backend.At(1100ms, [&] {
+        const auto& screen = backend.Find(*Form1)->Screen;
+        pixels.assign(screen.Pixels().begin(), screen.Pixels().end());
+        backend.Key(*Form1, 'Q');
+    });
+    ui::TApplication app(backend, "/usr/bin/pluie");
+    pluie::RunProgram(app);
+    return pixels;
+}
+
+TEST_F(ProgramRun, TheRainFollowsTheSecondTheRunStartsAt) {
+    WriteFile("1\r\n0\r\n");
+    const auto first = RainOfARunStartingAt(1'750'000'000u);
+    const auto sameSecond = RainOfARunStartingAt(1'750'000'000u);
+    const auto nextSecond = RainOfARunStartingAt(1'750'000'001u);
+    ASSERT_FALSE(first.empty());
+    EXPECT_GT(
+        std::count_if(first.begin(), first.end(), [](ui::TPixel p) { return (p & 0xFFFFFF) != 0; }),
+        10'000);
+    EXPECT_TRUE(first == sameSecond) << "two runs started in the same second drew differently";
+    EXPECT_FALSE(first == nextSecond) << "runs started a second apart drew the same rain";
+}
 
 TEST_F(ProgramRun, RainDrawsOnlyInsideTheChosenGrid) {
     WriteFile("1\r\n0\r\n");
