@@ -448,6 +448,24 @@ TEST_F(ProgramRun, SpeedAThousandIsStoredAsShownAndReadBackByTheHiddenInstance) 
     EXPECT_TRUE(backend_.Notices.empty());
 }
 
+TEST_F(ProgramRun, TheSpeedBoxTakesAtMostFourTypedCharacters) {
+    WriteFile("1\r\n0\r\n");
+    backend_.At(1s, [this] {
+        backend_.ReplaceText(Form2->EDVite, "");
+        backend_.Type(Form2->EDVite, "00005");
+    });
+    std::string shown;
+    backend_.At(2s, [&, this] {
+        shown = Form2->EDVite.Text();
+        backend_.ClickControl(Form2->SpeedButton2);
+    });
+    EndRunAt(2500ms);
+    Run();
+
+    EXPECT_EQ(shown, "0000");
+    EXPECT_EQ(FileBytes(), "1\r\n0000\r\n");
+}
+
 // Only the hidden instance can hold a stored speed beyond the dialog's range, since its
 // up-down control never gets a window: the rain's count then stays within 32 bits.
 struct StoredSpeedCase {
