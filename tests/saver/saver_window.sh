@@ -67,17 +67,18 @@ done
 expect_eq "column slots of the window without rain" "$empty" 0
 expect_eq "lines on standard error" "$(wc -l <"$WORK/saver.log")" 0
 
-# SIGTERM to exit, measured here; the machine may be loaded, so up to three tries.
+# SIGTERM to exit, measured here with the shell's own clock (no process started between the
+# two readings); the machine may be loaded, so up to three tries.
 best=""
 for attempt in 1 2 3; do
     if [ "$attempt" -gt 1 ]; then start_saver; sleep 1; fi
-    t0=$(date +%s%N)
+    t0=${EPOCHREALTIME/./}
     kill -TERM "$PLUIE_PID"
     code=0
     wait "$PLUIE_PID" || code=$?
-    t1=$(date +%s%N)
+    t1=${EPOCHREALTIME/./}
     PLUIE_PID=""
-    ms=$(((t1 - t0) / 1000000))
+    ms=$(((t1 - t0) / 1000))
     echo "SIGTERM to exit: $ms ms (exit code $code, try $attempt)"
     expect_eq "exit code after SIGTERM" "$code" 0
     if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Figures of the screen saver, measured in one run under Xvfb on a 1280 x 1024 screen at speed
+# 0 (preset "1280X1024", 64 x 60 cells):
+# - CPU per second of pluie-saver drawing into a 1280 x 1024 window made by the script, of
+#   pluie-saver in a window of its own, and of pluie's rain, side by side in the same run;
+# - time from SIGTERM to the end of pluie-saver (median, lowest and highest of a series).
+#
+#   bench/saver.sh [build-folder]   (default: build/; needs pluie, pluie-saver and
+#                                    tests/saver/saver-parent-window built there)
+#   PLUIE_SAVER_SECONDS=s           length of each CPU measurement (default 5)
+#   PLUIE_SAVER_STOPS=n             SIGTERM runs (default 10)
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$(readlink -f "${1:-$repo/build}")
+seconds=${PLUIE_SAVER_SECONDS:-5}
+stops=${PLUIE_SAVER_STOPS:-10}
+# The end-to-end library: Xvfb, the program in a scratch folder, cleanup.
+source "$repo/tests/e2e/lib.sh" "$build/pluie"
+SAVER=$build/pluie-saver
+PARENT=$build/tests/saver/saver-parent-window
+PARENT_PID=""
+trap '[ -n "$PARENT_PID" ] && kill -TERM "$PARENT_PID" 2>/dev/null; cleanup' EXIT
+
+ticks_per_second=$(getconf CLK_TCK)
+# CPU seconds (user + system) that process $1 has used so far.
+cpu_of() {
+    awk -v hz="$ticks_per_second" '{ print ($14 + $15) / hz }' "/proc/$1/stat"
+}
+# CPU per wall-clock second of process $1 over the measurement's length.
+cpu_rate() {
+    local a b
+    a=$(cpu_of "$1")
+    sleep "$seconds"
+    b=$(cpu_of "$1")
+    awk -v a="$a" -v b="$b" -v s="$seconds" 'BEGIN { printf "%.3f", (b - a) / s }'
+}
+
+start_xvfb 1280x1024x24
+mkdir -m 700 "$WORK/run"
+export XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$WORK/cfg/pluie"
+printf '5\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+printf '5\r\n0\r\n' >"$WORK/Ecran.txt"
+
+# pluie: its dialog closed with its button, then the rain.
+start_pluie
+dialog=$(find_window '^Réglages$') || { echo "no dialog"; exit 1; }
+sleep 0.3
+click_in "$dialog" 136 248
+find_window '^Form1$' >/dev/null
+sleep 1
+pluie_cpu=$(cpu_rate "$PLUIE_PID")
+kill "$PLUIE_PID"; wait "$PLUIE_PID" 2>/dev/null || true; PLUIE_PID=""
+
+saver_run() {
+    (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" exec "$SAVER" "$@") >>"$WORK/saver.log" 2>&1 &
+    PLUIE_PID=$!
+}
+
+# pluie-saver in a window of its own.
+saver_run
+find_window '^Form1$' >/dev/null
+sleep 1
+own_cpu=$(cpu_rate "$PLUIE_PID")
+kill -TERM "$PLUIE_PID"; wait "$PLUIE_PID" || true; PLUIE_PID=""
+
+# pluie-saver in a 1280 x 1024 window made here, as the daemon's.
+"$PARENT" 1280 1024 0 0 000000 >"$WORK/parent.out" &
+PARENT_PID=$!
+for _ in $(seq 100); do [ -s "$WORK/parent.out" ] && break; sleep 0.05; done
+id=$(head -n1 "$WORK/parent.out")
+XSCREENSAVER_WINDOW=$id saver_run
+sleep 1
+given_cpu=$(cpu_rate "$PLUIE_PID")
+kill -TERM "$PLUIE_PID"; wait "$PLUIE_PID" || true; PLUIE_PID=""
+
+# SIGTERM to exit, each after a second of rain.
+times=()
+for _ in $(seq "$stops"); do
+    XSCREENSAVER_WINDOW=$id saver_run
+    sleep 1
+    t0=${EPOCHREALTIME/./}
+    kill -TERM "$PLUIE_PID"
+    wait "$PLUIE_PID" || true
+    t1=${EPOCHREALTIME/./}
+    PLUIE_PID=""
+    times+=($(((t1 - t0) / 100)))
+done
+sorted=$(printf '%s\n' "${times[@]}" | sort -n)
+ms() { awk -v t="$1" 'BEGIN { printf "%.1f", t / 10 }'; }
+lowest=$(ms "$(head -n1 <<<"$sorted")")
+highest=$(ms "$(tail -n1 <<<"$sorted")")
+median=$(ms "$(sed -n "$(((stops + 1) / 2))p" <<<"$sorted")")
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+printf '%-52s %10s\n' "Figure (1280 x 1024, speed 0, $seconds s each)" "value"
+printf '%-52s %10s\n' "pluie rain: CPU seconds per second" "$pluie_cpu"
+printf '%-52s %10s\n' "pluie-saver, own window: CPU seconds per second" "$own_cpu"
+printf '%-52s %10s\n' "pluie-saver, given window: CPU seconds per second" "$given_cpu"
+printf '%-52s %10s\n' "pluie-saver given / pluie" "$(ratio "$given_cpu" "$pluie_cpu")"
+printf '%-52s %10s\n' "pluie-saver own / pluie" "$(ratio "$own_cpu" "$pluie_cpu")"
+printf '%-52s %10s\n' "SIGTERM to exit, median of $stops (ms)" "$median"
+printf '%-52s %10s\n' "SIGTERM to exit, lowest / highest (ms)" "$lowest / $highest"
