@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# At a high speed the rain is seen as it is drawn: between screenshots taken a moment apart
-# during one tick, a single column grows downwards by a few cells, and then again below that.
+# At a high speed the rain is seen as it is drawn: screenshots taken back to back during one
+# pass show its column grow one cell per wait, from its first cell on: row 0 alone, then row
+# 1, then row 2, each its own change.
 # Usage: high_speed.sh path/to/pluie
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/columns.sh"
 
-start_xvfb
+# A small screen keeps the screenshots quick (preset 0: 40 columns, about 32 of them on it).
+start_xvfb 640x480x24
 # Speed 1000, the highest: 300,000,000 empty iterations after each lit cell.
-settings_file '1\r\n1000\r\n'
+settings_file '0\r\n1000\r\n'
 start_pluie
 dialog=$(find_window '^Réglages$') || { fail "no settings dialog"; finish; }
 sleep 0.5
@@ -14,38 +17,43 @@ sleep 0.5
 click_in "$dialog" 136 248
 wait_gone '^Réglages$' 20 || { fail "the dialog did not close"; finish; }
 find_window '^Form1$' >/dev/null || { fail "no rain window"; finish; }
-sleep 1
 
-# "slot top bottom" of what changed between two screenshots, one line per changed column
-# slot (slot c: x = c * 20 to c * 20 + 19, its cells in the first 17).
-changes() {
-    "$CONVERT" "$1" "$2" -compose difference -composite -threshold 0 -crop 20x1024 +repage \
-        -bordercolor black -border 1 -format '%[fx:mean>0] %@\n' info: 2>/dev/null |
-        awk '{ if ($1 == 1) { split($2, b, /[x+]/); print NR - 1, b[4] - 1, b[4] + b[2] - 2 } }'
-}
-
+# Screenshots in rounds of forty, each round looked at on its own, until a pass has been
+# seen from its start.
 grew=no
-for attempt in $(seq 8); do
-    screenshot "$WORK/a.png"
-    sleep 0.3
-    screenshot "$WORK/b.png"
-    sleep 0.3
-    screenshot "$WORK/c.png"
-    first=$(changes "$WORK/a.png" "$WORK/b.png")
-    second=$(changes "$WORK/b.png" "$WORK/c.png")
-    echo "attempt $attempt: a->b [${first//$'\n'/; }] b->c [${second//$'\n'/; }]"
-    # One slot each time, the same one, each change at most ten cells high (a glyph's ink
-    # may leave its cell's top or bottom rows unchanged), the second below the first.
-    if [ "$(wc -l <<<"$first")" -eq 1 ] && [ "$(wc -l <<<"$second")" -eq 1 ] && [ -n "$first" ] &&
-        [ -n "$second" ]; then
-        read -r s1 t1 b1 <<<"$first"
-        read -r s2 t2 b2 <<<"$second"
-        if [ "$s1" = "$s2" ] && [ $((b1 - t1 + 1)) -ge 8 ] && [ $((b1 - t1 + 1)) -le 170 ] &&
-            [ $((b2 - t2 + 1)) -ge 8 ] && [ $((b2 - t2 + 1)) -le 170 ] && [ "$t2" -gt "$t1" ]; then
-            grew=yes
-            break
-        fi
-    fi
+for round in $(seq 6); do
+    capture 40
+    load_changes 51
+    echo "round $round: $SHOTS screenshots"
+    # A pass seen from its start: its slot changes in row 0 only, then in row 1 only, then in
+    # row 2 only, each change into a later screenshot and each showing a lit cell.
+    for i in $(seq 1 $((SHOTS - 1))); do
+        while read -r slot top bottom; do
+            [ -n "$slot" ] && [ "$bottom" -le 16 ] || continue
+            lit_cell "$WORK/shot-$i.png" "$slot" 0 || continue
+            steps="$i"
+            at=$i
+            for r in 1 2; do
+                j="" t=0 b=0
+                read -r j t b <<<"$(next_change "$at" "$slot")" || true
+                if [ -z "$j" ] || [ "$t" -lt $((r * 17)) ] || [ "$b" -gt $((r * 17 + 16)) ] ||
+                    ! lit_cell "$WORK/shot-$j.png" "$slot" "$r"; then
+                    steps=""
+                    break
+                fi
+                steps="$steps $j"
+                at=$j
+            done
+            if [ -n "$steps" ]; then
+                echo "  slot $slot grew one cell per wait in shots $steps"
+                for s in $steps; do
+                    cp "$WORK/shot-$s.png" "$WORK/grows-$s.png"
+                done
+                grew=yes
+                break 3
+            fi
+        done <<<"${CHANGES[$i]}"
+    done
 done
-expect_eq "a column grows cell by cell while a tick runs" "$grew" yes
+expect_eq "a column grows one cell per wait from its first cell" "$grew" yes
 finish
