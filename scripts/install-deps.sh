@@ -17,6 +17,11 @@ packages=(
   # The Windows program: cross compiler, Wine to run it and its suites, Wine's own fonts (the
   # dialog's "MS Sans Serif" and the message font), Python for the icon's conversion.
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine python3
+  # Linux desktops: Wayland sessions (weston with XWayland, Qt's Wayland plugin), a window
+  # manager, the Debian package's tools and its checks.
+  weston xwayland qt6-wayland
+  openbox
+  dpkg-dev lintian desktop-file-utils man-db
 )
 
 missing=()

@@ -880,12 +880,12 @@ private:
 // On a Wayland session the program runs through XWayland whenever the session offers an X
 // display, rather than on Qt's Wayland plugin: under Wayland a client can neither place its
 // windows nor give itself the keyboard (the settings dialog must have it as it appears), and
-// the program's X path is the one tested under X servers and window managers. A platform
-// that the user names (QT_QPA_PLATFORM, or -platform on the command line, which Qt reads
-// after this) still wins; without an X display Qt's own choice stands.
+// the program's X path is the one tested under X servers and window managers. Wayland stays
+// the fallback for an X display that cannot be reached. A platform that the user names
+// (QT_QPA_PLATFORM, or -platform on the command line, which Qt reads after this) still wins.
 void PreferX11() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     }
 }
 

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: built with CPack, checked by lintian (no errors),
+# its desktop entry by desktop-file-validate and its manual pages by man; its dependencies
+# resolved by apt against this system; then installed with dpkg into a fresh root that holds
+# only the packages it depends on (their files and their dpkg records, copied from this
+# system), and started there as the menu starts it: the desktop entry's command, a new user's
+# empty home folder, a private X server. Removal from that root is checked last.
+#
+# Usage: check_deb.sh path/to/build   (a configured and built tree; needs root or user
+# namespaces for chroot)
+set -euo pipefail
+build=$(readlink -f "${1:?usage: $0 path/to/build}")
+here=$(cd "$(dirname "$0")" && pwd)
+
+(cd "$build" && cpack -G DEB >"$build/cpack.log") || { cat "$build/cpack.log"; exit 1; }
+deb=$(ls -t "$build"/pluie_*.deb | head -n1)
+echo "package: $deb"
+
+# The end-to-end helpers, on the program inside the fresh root (set up below).
+root=$(mktemp -d "${TMPDIR:-/tmp}/pluie-root.XXXXXX")
+set -- "$root/usr/bin/pluie"
+source "$here/../e2e/lib.sh"
+trap 'cleanup; rm -rf "$root"' EXIT
+
+# ---- lintian, desktop-file-validate, man.
+lintian --fail-on error --no-tag-display-limit "$deb" >"$WORK/lintian.txt" 2>&1 &&
+    pass "lintian: no errors" || fail "lintian reports errors"
+sed 's/^/  lintian: /' "$WORK/lintian.txt"
+dpkg-deb -x "$deb" "$WORK/unpacked"
+desktop=$WORK/unpacked/usr/share/applications/pluie.desktop
+if out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ]; then
+    pass "desktop-file-validate"
+else
+    fail "desktop-file-validate: $out"
+fi
+for page in usr/share/man/man1/pluie.1.gz usr/share/man/fr/man1/pluie.1.gz \
+    usr/share/man/man1/pluie-menu.1.gz usr/share/man/fr/man1/pluie-menu.1.gz; do
+    if [ ! -e "$WORK/unpacked/$page" ]; then
+        fail "missing manual page $page"
+        continue
+    fi
+    warnings=$(cd "$WORK/unpacked/$(dirname "$page")/.." && LC_ALL=C.UTF-8 MANWIDTH=80 \
+        man --warnings -l "$WORK/unpacked/$page" 2>&1 >/dev/null || true)
+    expect_eq "man page $page without warnings" "$warnings" ""
+done
+expect_eq "English page names the settings file" \
+    "$(zcat "$WORK/unpacked/usr/share/man/man1/pluie.1.gz" | grep -c 'Ecran.txt')" \
+    "$(zcat "$WORK/unpacked/usr/share/man/fr/man1/pluie.1.gz" | grep -c 'Ecran.txt')"
+
+# ---- Dependencies: apt resolves them against this system.
+if apt-get install --simulate --no-install-recommends "$deb" >"$WORK/apt.txt" 2>&1; then
+    pass "apt resolves the package's dependencies"
+else
+    fail "apt cannot install the package: $(tail -n5 "$WORK/apt.txt")"
+fi
+
+# ---- A fresh root with only the dependencies.
+depends=$(dpkg-deb -f "$deb" Depends)
+expect_ge "dependencies declared" "$(tr ',' '\n' <<<"$depends" | grep -c .)" 3
+# The first installed package of each alternative, then everything those depend on.
+direct=()
+while IFS= read -r alternatives; do
+    for choice in ${alternatives//|/ }; do
+        name=${choice%%(*}
+        name=${name// /}
+        if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed"; then
+            direct+=("$name")
+            break
+        fi
+    done
+done < <(tr ',' '\n' <<<"$depends" | sed 's/([^)]*)//g')
+mapfile -t closure < <(apt-cache depends --recurse --installed --no-recommends --no-suggests \
+    --no-conflicts --no-breaks --no-replaces --no-enhances "${direct[@]}" 2>/dev/null |
+    grep -v '^[ <]' | sort -u)
+echo "fresh root: ${#closure[@]} packages, the dependencies of the package and theirs"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers" \
+    "$root/tmp" "$root/home/user"
+chmod 1777 "$root/tmp"
+touch "$root/var/lib/dpkg/available"
+for p in "${closure[@]}"; do
+    dpkg-query -s "$p" >>"$root/var/lib/dpkg/status"
+    echo >>"$root/var/lib/dpkg/status"
+    dpkg-query -L "$p" | while IFS= read -r f; do
+        if [ -e "$f" ] && [ ! -d "$f" ] || [ -L "$f" ]; then printf '%s\0' "$f"; fi
+    done | (cd / && xargs -0 -r cp -a --parents -t "$root") 2>/dev/null || true
+    for ext in list md5sums conffiles; do
+        for f in /var/lib/dpkg/info/"$p"{,:amd64}."$ext"; do
+            if [ -e "$f" ]; then cp "$f" "$root/var/lib/dpkg/info/"; fi
+        done
+    done
+done
+# The merged /usr of Debian 12: /bin, /lib and /lib64 are links into /usr.
+for link in bin lib lib64 sbin; do
+    if [ -L "/$link" ] && [ ! -e "$root/$link" ]; then ln -s "$(readlink "/$link")" "$root/$link"; fi
+done
+ldconfig -r "$root"
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then as_root=(unshare --map-root-user); fi
+if "${as_root[@]}" dpkg --root="$root" --force-not-root -i "$deb" >"$WORK/dpkg.txt" 2>&1; then
+    pass "dpkg installs the package into the fresh root, its dependencies checked"
+else
+    fail "dpkg install: $(cat "$WORK/dpkg.txt")"
+fi
+expect_eq "dpkg's record" "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' pluie)" \
+    "install ok installed"
+verify=$(dpkg --root="$root" --verify pluie 2>&1 || true)
+expect_eq "installed files match the package" "$verify" ""
+
+# ---- Started as the menu starts it.
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/pluie.desktop")
+command=${exec_line%% *}
+expect_eq "the menu's command is installed" "$(test -x "$root/usr/bin/$command" && echo yes)" yes
+start_xvfb
+# The X server's abstract socket is reachable from inside the root; its folder is not.
+(exec env -i PATH=/usr/bin:/bin HOME=/home/user DISPLAY="$DISPLAY" LANG=C.UTF-8 \
+    "${as_root[@]}" chroot "$root" "$command") >"$WORK/menu.log" 2>&1 &
+PLUIE_PID=$!
+if dialog=$(find_window '^Réglages$' 20); then
+    expect_eq "new user's settings file" \
+        "$(od -An -tx1 "$root/home/user/.config/pluie/Ecran.txt" | tr -s ' \n' ' ')" \
+        " 31 0d 0a 30 0d 0a "
+    sleep 1
+    screenshot "$WORK/dialog.png"
+    # The countdown's yellow box and the dialog's text: the font is there.
+    expect_ge "countdown box" "$(count_colour "$WORK/dialog.png" 1280x1024+0+0 'rgb(255,255,0)' 5)" 500
+    expect_ge "red text" "$(count_colour "$WORK/dialog.png" 1280x1024+0+0 'rgb(255,0,0)' 20)" 300
+    click_in "$dialog" 136 248
+    if find_window '^Form1$' >/dev/null; then
+        sleep 1
+        screenshot "$WORK/rain.png"
+        expect_ge "the rain runs" "$(count_lit "$WORK/rain.png" 1280x1024+0+0)" 10000
+    else
+        fail "no rain window"
+    fi
+    xdotool key x
+    wait_exit 10
+    expect_eq "exit code" "$PLUIE_EXIT" 0
+else
+    fail "no settings dialog from the menu's command: $(cat "$WORK/menu.log")"
+fi
+
+if "${as_root[@]}" dpkg --root="$root" --force-not-root -r pluie >"$WORK/remove.txt" 2>&1; then
+    expect_eq "nothing left of the package after removal" \
+        "$(ls "$root/usr/bin/pluie" "$root/usr/bin/pluie-menu" "$root/usr/share/man/man1/pluie.1.gz" 2>/dev/null)" ""
+else
+    fail "dpkg remove: $(cat "$WORK/remove.txt")"
+fi
+if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ] && [ -e "$WORK/dialog.png" ]; then
+    cp "$WORK/dialog.png" "$PLUIE_SCREENSHOT_DIR/package-dialog.png"
+fi
+finish
