@@ -26,12 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program's file: `pluie` in the launcher's own folder.
+// The program's file: `pluie` in the launcher's own folder. Without /proc (in a chroot, say)
+// that folder comes from argv[0]; when that is a bare name too, found through PATH, the
+// program is looked up in PATH as well: an empty result.
 fs::path ProgramPath(const char* argv0) {
     std::error_code error;
     fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (error || self.empty()) {
         self = argv0 != nullptr ? fs::path(argv0) : fs::path();
+    }
+    if (!self.has_parent_path()) {
+        return {};
     }
     return self.parent_path() / "pluie";
 }
@@ -57,7 +62,7 @@ void ShowNotice(int argc, char** argv, const fs::path& program, const std::strin
     const pid_t child = fork();
     if (child == 0) {
         ui::qt::QtBackend backend(argc, argv);
-        ui::TApplication app(backend, program.string());
+        ui::TApplication app(backend, program.empty() ? "pluie" : program.string());
         app.MessageBox(text, ui::MessageIcon::Stop);
         std::fflush(nullptr);
         _exit(0);
@@ -107,8 +112,13 @@ int main(int argc, char** argv) {
     }
     char name[] = "pluie";
     char* const arguments[] = {name, nullptr};
-    execv(program.c_str(), arguments);
+    if (program.empty()) {
+        execvp(name, arguments);
+    } else {
+        execv(program.c_str(), arguments);
+    }
     const std::string reason = std::strerror(errno);
-    return Fail(argc, argv, program, "cannot run " + program.string() + ": " + reason,
-                "Impossible de lancer " + program.string() + " :\n" + reason);
+    const std::string shown = program.empty() ? std::string(name) : program.string();
+    return Fail(argc, argv, program, "cannot run " + shown + ": " + reason,
+                "Impossible de lancer " + shown + " :\n" + reason);
 }

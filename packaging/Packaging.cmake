@@ -50,11 +50,10 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "pluie")
 set(CPACK_PACKAGE_CONTACT "pluie developers <pluie@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "digital rain on a full-screen black window")
-# Debian's extended description: lines of at most 80 characters, each led by a space (CPack
-# adds it).
+# Debian's extended description, after the summary line: lines of at most 80 characters, each
+# led by a space (CPack adds it).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "digital rain on a full-screen black window
-Columns of glyphs (katakana, digits, Latin capitals) run down a borderless
+    "Columns of glyphs (katakana, digits, Latin capitals) run down a borderless
 black window that covers the screen, in three tinted layers, each column
 ending in a glowing mint head. A small settings dialog in French picks the
 size of the glyph grid and the speed; it counts down and closes itself when
