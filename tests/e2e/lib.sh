@@ -12,6 +12,7 @@ CONVERT=/usr/bin/convert
 IMPORT=/usr/bin/import
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pluie-e2e.XXXXXX")
 XVFB_PID=""
+WM_PID=""
 PLUIE_PID=""
 FAILURES=0
 
@@ -19,6 +20,10 @@ cleanup() {
     if [ -n "$PLUIE_PID" ] && kill -0 "$PLUIE_PID" 2>/dev/null; then
         kill "$PLUIE_PID" 2>/dev/null || true
         wait "$PLUIE_PID" 2>/dev/null || true
+    fi
+    if [ -n "$WM_PID" ]; then
+        kill "$WM_PID" 2>/dev/null || true
+        wait "$WM_PID" 2>/dev/null || true
     fi
     if [ -n "$XVFB_PID" ]; then
         kill "$XVFB_PID" 2>/dev/null || true
@@ -70,6 +75,7 @@ start_xvfb() {
             if [ "$({ tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$XVFB_PID" ] &&
                 xdpyinfo -display ":$n" >/dev/null 2>&1; then
                 export DISPLAY=":$n"
+                start_window_manager
                 return 0
             fi
             sleep 0.05
@@ -80,6 +86,34 @@ start_xvfb() {
     done
     echo "Xvfb did not start"
     cat "$WORK/xvfb.log"
+    exit 1
+}
+
+# PLUIE_WM=openbox: the server gets that window manager (Debian's openbox), started and
+# managing the screen before the program starts. The rain window must still cover the screen
+# and the dialog still take the keyboard.
+start_window_manager() {
+    local i
+    case "${PLUIE_WM:-}" in
+    "") return 0 ;;
+    openbox) openbox --sm-disable >"$WORK/wm.log" 2>&1 & ;;
+    *)
+        echo "PLUIE_WM: unknown window manager '$PLUIE_WM'"
+        exit 1
+        ;;
+    esac
+    WM_PID=$!
+    # A window manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window.
+    for i in $(seq 100); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            echo "window manager: $PLUIE_WM"
+            return 0
+        fi
+        if ! kill -0 "$WM_PID" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    echo "$PLUIE_WM did not start"
+    cat "$WORK/wm.log"
     exit 1
 }
 
