@@ -91,14 +91,15 @@ namespace {
 DWORD StyleOf(const TForm& form) {
     switch (form.BorderStyle) {
     case TBorderStyle::bsNone:
-        return WS_POPUP;
+        return WS_POPUP | WS_CLIPCHILDREN;
     case TBorderStyle::bsSingle:
         // A title bar with no button at all when the form has no border icons.
-        return WS_OVERLAPPED | WS_CAPTION | (form.BorderIcons ? WS_SYSMENU | WS_MINIMIZEBOX : 0);
+        return WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN |
+               (form.BorderIcons ? WS_SYSMENU | WS_MINIMIZEBOX : 0);
     case TBorderStyle::bsSizeable:
         break;
     }
-    return WS_OVERLAPPEDWINDOW;
+    return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 }
 
 HFONT FontOf(const TFont& font, const std::wstring& face) {
