@@ -1,6 +1,8 @@
 #include "bench/CountingBackend.h"
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <time.h>
 
 namespace bench {
@@ -70,14 +72,20 @@ void CountingBackend::TickDone() {
 }
 
 void CountingBackend::Report(std::FILE* out) const {
+#ifdef _WIN32
+    // The Windows runs measure the process's peak memory from outside (bench/windows.sh).
+    const long peak = -1;
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    const long peak = usage.ru_maxrss;
+#endif
     const std::chrono::duration<double> wall = last_.Wall - first_.Wall;
     const std::chrono::duration<double> cpu = last_.Cpu - first_.Cpu;
     // The first counted tick opens the span: the ticks inside it are one fewer.
     std::fprintf(out, "ticks=%lld seconds=%.6f cpu_seconds=%.6f peak_rss_kb=%ld\n",
                  static_cast<long long>(ticks_ > 0 ? ticks_ - 1 : 0), wall.count(), cpu.count(),
-                 usage.ru_maxrss);
+                 peak);
     std::fflush(out);
 }
 

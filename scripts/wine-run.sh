@@ -34,6 +34,13 @@ if [ ! -f "$WINEPREFIX/.pluie-ready" ]; then
             env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1
             env -u DISPLAY "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
                 >/dev/null 2>&1
+            # Wine's own fonts, in the prefix's Fonts folder: Debian's Wine does not find them
+            # in its data folder, and without them "MS Sans Serif" and the message font
+            # (Tahoma) fall back to the desktop's sans font, much wider than the dialog's
+            # texts were made for.
+            if [ -d /usr/share/wine/fonts ]; then
+                cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+            fi
             # The registry reaches the disk when the server ends.
             wineserver -w
             touch "$WINEPREFIX/.pluie-ready"

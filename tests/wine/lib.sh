@@ -1,22 +1,19 @@
 # Helpers of the end-to-end tests of the Windows program under Wine: those of the Linux
 # program's tests (a private Xvfb, the scratch folder, screenshots, pixel checks), with the
-# program started by Wine in a shared prefix, and the client area of a framed window found
+# program started by wine in a shared prefix, and the client area of a framed window found
 # inside Wine's frame (without a window manager Wine draws the frame itself, inside the X
 # window).
 #
-# Needs, beyond the Linux tests' tools: wine. PLUIE_WINEPREFIX names the prefix (made by
-# prefix.sh when it does not exist yet).
+# Needs, beyond the Linux tests' tools: wine. PLUIE_WINEPREFIX names the prefix, made on first
+# use by scripts/wine-run.sh and shared by every script of a test run.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 
+WINE_RUN=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-run.sh")
 export WINEPREFIX=${PLUIE_WINEPREFIX:-${TMPDIR:-/tmp}/pluie-wine-prefix}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -d "$WINEPREFIX/drive_c" ]; then
-    bash "$(dirname "${BASH_SOURCE[0]}")/prefix.sh" "$WINEPREFIX" >/dev/null
-fi
 
 start_pluie() {
-    (cd "$WORK" && exec wine "$PLUIE") >"$WORK/pluie.log" 2>&1 &
+    (cd "$WORK" && exec "$WINE_RUN" "$PLUIE") >"$WORK/pluie.log" 2>&1 &
     PLUIE_PID=$!
 }
 

@@ -6,5 +6,5 @@ source "$(dirname "$0")/lib.sh"
 shift
 start_xvfb
 status=0
-wine "$PLUIE" "$@" || status=$?
+"$WINE_RUN" "$PLUIE" "$@" || status=$?
 exit "$status"

@@ -122,6 +122,7 @@ private:
     void* hwnd_ = nullptr;
     void* background_ = nullptr; // HBRUSH of the form's colour
     std::vector<std::unique_ptr<Mirror>> mirrors_;
+    void* focus_ = nullptr; // the control that had the keyboard when the window lost it
     bool updating_ = false;
     bool has_tab_stops_ = false;
 };

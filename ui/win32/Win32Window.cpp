@@ -89,17 +89,19 @@ struct Win32Window::Mirror {
 namespace {
 
 DWORD StyleOf(const TForm& form) {
+    // No WS_CLIPCHILDREN: the form paints its colour under its controls, as a dialog does (the
+    // group box draws only its frame and caption); the pixels are pushed with the controls
+    // clipped out.
     switch (form.BorderStyle) {
     case TBorderStyle::bsNone:
-        return WS_POPUP | WS_CLIPCHILDREN;
+        return WS_POPUP;
     case TBorderStyle::bsSingle:
         // A title bar with no button at all when the form has no border icons.
-        return WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN |
-               (form.BorderIcons ? WS_SYSMENU | WS_MINIMIZEBOX : 0);
+        return WS_OVERLAPPED | WS_CAPTION | (form.BorderIcons ? WS_SYSMENU | WS_MINIMIZEBOX : 0);
     case TBorderStyle::bsSizeable:
         break;
     }
-    return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    return WS_OVERLAPPEDWINDOW;
 }
 
 HFONT FontOf(const TFont& font, const std::wstring& face) {
@@ -484,7 +486,7 @@ void Win32Window::PushPixels(const TRect& area) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    HDC dc = GetDC(hwnd);
+    HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_CLIPCHILDREN);
     SetDIBitsToDevice(dc, r.Left, r.Top, static_cast<DWORD>(r.Width()),
                       static_cast<DWORD>(r.Height()), r.Left, 0, 0, static_cast<UINT>(r.Height()),
                       surface.ScanLine(r.Top), &info, DIB_RGB_COLORS);
@@ -581,6 +583,21 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         EndPaint(hwnd, &ps);
         return 0;
     }
+    case WM_ACTIVATE:
+        // As a dialog does: the control that had the keyboard when the window lost it gets it
+        // back (after a notice, for instance).
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus != nullptr && IsChild(hwnd, focus)) {
+                focus_ = focus;
+            }
+            return 0;
+        }
+        if (focus_ != nullptr && IsWindow(Hwnd(focus_)) && IsChild(hwnd, Hwnd(focus_))) {
+            SetFocus(Hwnd(focus_));
+            return 0;
+        }
+        break;
     case WM_GETMINMAXINFO:
         if (form_.BorderStyle == TBorderStyle::bsNone) {
             // A borderless window maximizes over the whole monitor, task bar included.
