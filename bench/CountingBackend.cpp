@@ -28,7 +28,6 @@ public:
     void SetEnabled(bool enabled) override { inner_->SetEnabled(enabled); }
     ui::TSize ClientSize() const override { return inner_->ClientSize(); }
     void PushPixels(const ui::TRect& area) override { inner_->PushPixels(area); }
-    void PushAreas(std::span<const ui::TRect> areas) override { inner_->PushAreas(areas); }
     ui::Duration FramePeriod() const override { return inner_->FramePeriod(); }
     void ControlChanged(ui::TControl& control) override { inner_->ControlChanged(control); }
 

@@ -13,7 +13,6 @@
 
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 
 namespace ui {
@@ -68,13 +67,6 @@ public:
     virtual TSize ClientSize() const = 0;
     // Puts the pixels of `area` of the form's surface on the screen, now.
     virtual void PushPixels(const TRect& area) = 0;
-    // Puts the pixels of several areas on the screen, now. A backend whose every push costs a
-    // round of its own (a repaint, a request to the display) does them in one go.
-    virtual void PushAreas(std::span<const TRect> areas) {
-        for (const TRect& area : areas) {
-            PushPixels(area);
-        }
-    }
     // One refresh of the display that shows the window. The library pushes a drawn pixel no
     // later than this after it was drawn, and combines the pushes in between.
     virtual Duration FramePeriod() const { return DefaultFramePeriod; }

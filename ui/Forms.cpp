@@ -10,22 +10,6 @@ namespace ui {
 
 TApplication* Application = nullptr;
 
-namespace {
-
-// Dirty rectangles kept apart. A frame of fast rain changes a few dozen separate columns; merged
-// into fewer rectangles, they would take the black strips between them along.
-constexpr std::size_t kMaxDirty = 64;
-
-bool Touches(const TRect& a, const TRect& b) {
-    return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
-}
-
-long long AreaOf(const TRect& r) {
-    return static_cast<long long>(r.Width()) * r.Height();
-}
-
-} // namespace
-
 // ---- TForm ---------------------------------------------------------------------------------
 
 TForm::TForm(TApplication& app, std::string name)
@@ -73,30 +57,16 @@ void TForm::Changed(const TRect& area) {
     if (!visible_) {
         return; // a hidden window keeps nothing of what is drawn on it
     }
-    if (dirty_.empty()) {
+    // One rectangle around everything changed since the last push. On the Qt backend every
+    // pushed rectangle is a repaint with a round trip to the X server of its own; measured at
+    // speed 0, one rectangle a frame costs less than a few separate columns (12 % of a core
+    // for program and server at 51 x 45, against 14 % with four rectangles and 25 % with 64),
+    // although it takes the unchanged pixels between the columns along.
+    if (!dirty_) {
         push_due_ = app_.GetClock().Now() + native_->FramePeriod();
-        dirty_.push_back(area);
-        last_grown_ = 0;
-    } else if (Touches(dirty_[last_grown_], area)) {
-        // The common case: the next cell of the same column.
-        dirty_[last_grown_] = Union(dirty_[last_grown_], area);
+        dirty_ = area;
     } else {
-        auto touching = std::find_if(dirty_.begin(), dirty_.end(),
-                                     [&area](const TRect& r) { return Touches(r, area); });
-        if (touching == dirty_.end() && dirty_.size() < kMaxDirty) {
-            dirty_.push_back(area);
-            touching = dirty_.end() - 1;
-        } else if (touching == dirty_.end()) {
-            // Full: the change joins the rectangle that it makes grow least.
-            touching = std::min_element(
-                dirty_.begin(), dirty_.end(), [&area](const TRect& a, const TRect& b) {
-                    return AreaOf(Union(a, area)) - AreaOf(a) < AreaOf(Union(b, area)) - AreaOf(b);
-                });
-            *touching = Union(*touching, area);
-        } else {
-            *touching = Union(*touching, area);
-        }
-        last_grown_ = static_cast<std::size_t>(touching - dirty_.begin());
+        dirty_ = Union(*dirty_, area);
     }
     app_.PixelsChanged(*this);
 }
@@ -108,10 +78,10 @@ void TForm::BeforeBusyWait() {
 }
 
 void TForm::FlushPixels() {
-    if (native_ != nullptr && visible_ && !dirty_.empty()) {
-        native_->PushAreas(dirty_);
+    if (native_ != nullptr && visible_ && dirty_) {
+        native_->PushPixels(*dirty_);
     }
-    dirty_.clear();
+    dirty_.reset();
     push_due_.reset();
 }
 
@@ -145,7 +115,7 @@ void TForm::Show() {
     native_->Show(state);
     visible_ = true;
     ResizeSurface(native_->ClientSize());
-    dirty_.assign(1, TRect{0, 0, surface_.Width(), surface_.Height()});
+    dirty_ = TRect{0, 0, surface_.Width(), surface_.Height()};
     FlushPixels();
 }
 
@@ -154,7 +124,7 @@ void TForm::Hide() {
         return;
     }
     visible_ = false;
-    dirty_.clear();
+    dirty_.reset();
     push_due_.reset();
     if (native_ != nullptr) {
         native_->Hide();

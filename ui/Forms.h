@@ -121,8 +121,7 @@ private:
     TCanvas canvas_;
     std::unique_ptr<NativeWindow> native_;
     std::vector<TControl*> controls_;
-    std::vector<TRect> dirty_;
-    std::size_t last_grown_ = 0; // the dirty rectangle that the last change went into
+    std::optional<TRect> dirty_; // around everything changed since the last push
     std::optional<Instant> push_due_;
     bool visible_ = false;
     bool enabled_ = true;
