@@ -37,7 +37,9 @@ int main() {
     const double seconds = std::chrono::duration<double>(clock.Now() - start).count();
     std::sort(gaps.begin(), gaps.end());
     const auto at = [&](double q) {
-        return gaps.empty() ? 0.0 : gaps[static_cast<std::size_t>(q * (gaps.size() - 1))];
+        return gaps.empty()
+                   ? 0.0
+                   : gaps[static_cast<std::size_t>(q * static_cast<double>(gaps.size() - 1))];
     };
     std::printf("timer=%s ticks_per_second=%.1f gap_median_ms=%.3f gap_p90_ms=%.3f "
                 "gap_p99_ms=%.3f\n",
