@@ -7,6 +7,7 @@
 # memcheck. Installs the Debian packages it needs first.
 #
 #   PLUIE_QUICK=1     skip the soak and the checks with builds of their own (local runs)
+#   PLUIE_WINDOWS=0|1 skip or run the Windows steps (default: run them unless PLUIE_QUICK=1)
 #   PLUIE_BUILD_DIR   the main build folder (default build/); the others are build-asan/ and
 #                     build-fuzz/
 set -euo pipefail
@@ -38,6 +39,25 @@ else
     ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900
 fi
 step_done "tests"
+
+# The Windows program: cross-built with mingw-w64 (build-win/), its suites and end-to-end runs
+# under wine in a fresh prefix made once for the run, then the zip for Windows users.
+if [ "${PLUIE_WINDOWS:-$((1 - quick))}" = 1 ]; then
+    win_build=build-win
+    cmake --preset windows -DPLUIE_WERROR="$werror"
+    cmake --build --preset windows
+    step_done "windows: cross build"
+    if [ -d "$win_build/wineprefix" ]; then
+        WINEPREFIX=$(readlink -f "$win_build/wineprefix") wineserver -k 2>/dev/null || true
+    fi
+    rm -rf "$win_build/wineprefix" "$win_build/wineprefix.lock"
+    scripts/wine-run.sh --prefix "$win_build/wineprefix" cmd /c exit
+    step_done "windows: fresh wine prefix"
+    ctest --preset windows
+    step_done "windows: tests under wine"
+    bash scripts/package-windows.sh "$win_build"
+    step_done "windows: zip"
+fi
 
 if [ "$quick" != 1 ]; then
     # The suite again, with the sanitizers, the end-to-end tests and fault runs of the program
