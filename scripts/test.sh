@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit suites, whole-program runs on the headless
 # backend, the Qt backend under the offscreen platform, the end-to-end tests and fault runs of
-# the real program under Xvfb and a short soak of it. Then the checks that need builds of their
-# own: the test suite built with AddressSanitizer and UndefinedBehaviorSanitizer, a bounded
+# the real program under Xvfb and a short soak of it; the Windows program cross-built with
+# mingw-w64, its suites and runs under wine, and its zip. Then the checks that need builds of
+# their own: the test suite built with AddressSanitizer and UndefinedBehaviorSanitizer, a bounded
 # fuzzing run of the settings file's reader, and one whole headless run under valgrind's
 # memcheck. Installs the Debian packages it needs first.
 #
