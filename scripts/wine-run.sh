@@ -19,7 +19,9 @@ if [ $# -eq 0 ]; then
     echo "usage: wine-run.sh [--prefix DIR] program.exe [arguments...]" >&2
     exit 2
 fi
-export WINEPREFIX=${WINEPREFIX:-$HOME/.wine}
+# Wine takes only an absolute prefix.
+WINEPREFIX=$(realpath -m "${WINEPREFIX:-$HOME/.wine}")
+export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 wine=${PLUIE_WINE:-wine}
