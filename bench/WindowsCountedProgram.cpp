@@ -4,6 +4,7 @@
 
 #include "app/Program.h"
 #include "bench/CountingBackend.h"
+#include "rain/Unit1.h"
 #include "ui/Forms.h"
 #include "ui/win32/Win32Backend.h"
 
@@ -12,6 +13,14 @@
 int main() {
     ui::win32::Win32Backend win32;
     bench::CountingBackend backend(win32);
+    // Each of the rain's ticks is counted once the rain window is on screen.
+    backend.OnRainShown = [&backend] {
+        ui::TNotifyEvent tick = Form1->Timer1.OnTimer();
+        Form1->Timer1.SetOnTimer([tick, &backend](ui::TObject* sender) {
+            tick(sender);
+            backend.TickDone();
+        });
+    };
     int code = 0;
     {
         ui::TApplication app(backend, ui::win32::ExecutablePath());
