@@ -6,6 +6,7 @@
 #include "settings/SettingTextToInt.h"
 #include "settings/SettingsFile.h"
 #include "ui/Exceptions.h"
+#include "ui/Utf8.h"
 
 #include <array>
 #include <cstdint>
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every byte has a character, and the character gives the byte back.
     Check(settings::EncodeCodePage1252(settings::DecodeCodePage1252(bytes)) == bytes);
     // The encoder writes one byte per character, a malformed sequence counting as one.
-    Check(settings::EncodeCodePage1252(bytes).size() == settings::Utf8ToCodePoints(bytes).size());
+    Check(settings::EncodeCodePage1252(bytes).size() == ui::DecodeUtf8(bytes).size());
 
     // A number written as the dialog writes it reads back as that number.
     if (localeIndex < kRealLocales && bytes.size() >= 4) {

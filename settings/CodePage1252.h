@@ -27,11 +27,4 @@ std::string DecodeCodePage1252(std::string_view bytes);
 // A malformed UTF-8 sequence counts as one character that the code page cannot hold.
 std::string EncodeCodePage1252(std::string_view utf8);
 
-// UTF-8 to code points; each malformed sequence (a stray byte, a truncated or overlong
-// sequence, a surrogate, a value above U+10FFFF) becomes one U+FFFD.
-std::u32string Utf8ToCodePoints(std::string_view utf8);
-
-// A code point in UTF-8 appended to out (the caller passes only valid scalar values).
-void AppendUtf8(std::string& out, char32_t codePoint);
-
 } // namespace settings

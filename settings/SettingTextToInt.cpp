@@ -2,6 +2,7 @@
 
 #include "settings/CodePage1252.h"
 #include "ui/Exceptions.h"
+#include "ui/Utf8.h"
 
 #include <initializer_list>
 #include <optional>
@@ -34,13 +35,8 @@ std::string FillTemplate(std::string_view text, std::initializer_list<std::strin
     return out;
 }
 
-bool IsSpaceSeparator(char32_t c) {
-    return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 bool IsWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || IsSpaceSeparator(c);
+    return (c >= 0x09 && c <= 0x0D) || ui::IsSpaceSeparator(c);
 }
 
 bool IsDigit(char32_t c) {
@@ -96,8 +92,8 @@ std::size_t SeparatorAt(const std::u32string& t, std::size_t pos, const std::u32
     if (separator.empty() || pos >= t.size()) {
         return 0;
     }
-    if (separator.size() == 1 && IsSpaceSeparator(separator[0])) {
-        return IsSpaceSeparator(t[pos]) ? 1 : 0;
+    if (separator.size() == 1 && ui::IsSpaceSeparator(separator[0])) {
+        return ui::IsSpaceSeparator(t[pos]) ? 1 : 0;
     }
     return t.compare(pos, separator.size(), separator) == 0 ? separator.size() : 0;
 }
@@ -241,7 +237,7 @@ std::int32_t SettingTextToInt(const std::string& bytes, const ui::TFormatSetting
     }
 
     std::int32_t result = 0;
-    switch (ParseLocaleNumber(text, Utf8ToCodePoints(locale.ThousandSeparator), result)) {
+    switch (ParseLocaleNumber(text, ui::DecodeUtf8(locale.ThousandSeparator), result)) {
     case NumberParse::Ok:
         return result;
     case NumberParse::Overflow:
@@ -254,7 +250,7 @@ std::int32_t SettingTextToInt(const std::string& bytes, const ui::TFormatSetting
     if (const auto value = ParseInteger(text)) {
         return *value;
     }
-    if (const auto value = ParseTruthValue(text, Utf8ToCodePoints(locale.DecimalSeparator))) {
+    if (const auto value = ParseTruthValue(text, ui::DecodeUtf8(locale.DecimalSeparator))) {
         return *value;
     }
     throw ui::EVariantTypeCastError(FillTemplate(

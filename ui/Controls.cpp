@@ -1,5 +1,7 @@
 #include "ui/Controls.h"
 
+#include "ui/Utf8.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -30,44 +32,13 @@ void TEdit::SetText(const std::string& text) {
     }
 }
 
-namespace {
-
-// Number of UTF-8 characters in s.
-std::size_t CharCount(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) {
-        n += (c & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return n;
-}
-
-// The first `count` UTF-8 characters of s.
-std::string FirstChars(const std::string& s, std::size_t count) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (n == count) {
-                return s.substr(0, i);
-            }
-            ++n;
-        }
-    }
-    return s;
-}
-
-bool IsContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-} // namespace
-
 void TEdit::UserText(const std::string& text) {
     // The box takes no more typed characters than MaxLength. What the user added is the part
     // of the new text between what it shares with the old one at either end; of it, only as
     // many characters are kept as the rest leaves room for. So a text that the program set
     // longer than the limit can be shortened but not lengthened.
     const auto limit = static_cast<std::size_t>(MaxLength);
-    if (MaxLength <= 0 || CharCount(text) <= limit) {
+    if (MaxLength <= 0 || Utf8Length(text) <= limit) {
         SetText(text);
         return;
     }
@@ -75,7 +46,7 @@ void TEdit::UserText(const std::string& text) {
     while (head < text_.size() && head < text.size() && text_[head] == text[head]) {
         ++head;
     }
-    while (head > 0 && IsContinuation(text[head])) {
+    while (head > 0 && IsUtf8Continuation(text[head])) {
         --head;
     }
     std::size_t tail = 0;
@@ -83,14 +54,14 @@ void TEdit::UserText(const std::string& text) {
            text_[text_.size() - 1 - tail] == text[text.size() - 1 - tail]) {
         ++tail;
     }
-    while (tail > 0 && IsContinuation(text[text.size() - tail])) {
+    while (tail > 0 && IsUtf8Continuation(text[text.size() - tail])) {
         --tail;
     }
     const std::string before = text.substr(0, head);
     const std::string after = text.substr(text.size() - tail);
-    const std::size_t kept = CharCount(before) + CharCount(after);
+    const std::size_t kept = Utf8Length(before) + Utf8Length(after);
     const std::string added = text.substr(head, text.size() - head - tail);
-    SetText(before + FirstChars(added, kept < limit ? limit - kept : 0) + after);
+    SetText(before + std::string(Utf8Prefix(added, kept < limit ? limit - kept : 0)) + after);
     Changed(); // the native box may hold more than the library kept
 }
 
