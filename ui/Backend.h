@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace ui {
@@ -27,7 +28,17 @@ struct TSize {
 
 enum class ShowState { Normal, Maximized, Minimized };
 
-// Something the user did, addressed to a window or one of its controls.
+// The backend cannot go on: the run must end (a headless run whose loop would wait for ever,
+// or that went past its virtual time limit). It is not an error of the program, so the library
+// never shows it in its error box: it passes through every handler and loop to the caller of
+// the run, which sees its cause.
+class BackendFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Something the user did, addressed to a window or one of its controls. Backends make them
+// with the factory of their kind, which fills the fields that kind uses and no other.
 struct InputEvent {
     enum class Kind {
         MouseClick,   // on the window's client area: Button, X, Y
@@ -45,6 +56,15 @@ struct InputEvent {
     TShiftState Shift = 0;
     int Value = 0;
     std::string Text;
+
+    static InputEvent MouseClick(TForm& form, TMouseButton button, int x, int y);
+    static InputEvent KeyDown(TForm& form, std::uint16_t key, TShiftState shift);
+    // A key pressed while `control` had the focus.
+    static InputEvent KeyDown(TControl& control, std::uint16_t key, TShiftState shift);
+    static InputEvent CloseRequest(TForm& form);
+    // `value`: the radio item chosen, the arrow's direction (+1 up, -1 down); 0 for a button.
+    static InputEvent ControlClick(TControl& control, int value = 0);
+    static InputEvent TextEdited(TControl& edit, std::string text);
 };
 
 // How long a display shows one picture when the backend cannot tell: a 60 Hz screen.

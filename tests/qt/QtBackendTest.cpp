@@ -7,6 +7,7 @@
 #include "ui/Controls.h"
 #include "ui/Forms.h"
 #include "ui/Timer.h"
+#include "ui/qt/QtWindow.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -493,6 +494,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ShiftAlone", Qt::Key_Shift, Qt::ShiftModifier, ui::VK_SHIFT, ui::ssShift},
         KeyCase{"ControlAlone", Qt::Key_Control, Qt::ControlModifier, 0x11, ui::ssCtrl},
         KeyCase{"ShiftedSymbol", Qt::Key_Exclam, Qt::ShiftModifier, '1', ui::ssShift},
+        KeyCase{"Plus", Qt::Key_Plus, Qt::NoModifier, 0xBB, 0},
+        KeyCase{"KeypadPlus", Qt::Key_Plus, Qt::KeypadModifier, 0x6B, 0},
+        KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, ui::VK_RETURN, 0},
         KeyCase{"UnknownKey", Qt::Key_LaunchMail, Qt::NoModifier, 0xFF, 0}),
     [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.Name); });
 

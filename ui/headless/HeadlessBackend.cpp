@@ -2,11 +2,20 @@
 
 #include "ui/Controls.h"
 #include "ui/Forms.h"
+#include "ui/Utf8.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <string>
 
 namespace ui::headless {
+
+namespace {
+
+long long SecondsOf(Duration d) {
+    return std::chrono::duration_cast<std::chrono::seconds>(d).count();
+}
+
+} // namespace
 
 class HeadlessBackend::Native final : public NativeWindow {
 public:
@@ -95,6 +104,7 @@ std::unique_ptr<NativeWindow> HeadlessBackend::CreateNativeWindow(TForm& form) {
 }
 
 std::unique_ptr<NativeNotice> HeadlessBackend::OpenNotice(const NoticeRequest& request) {
+    ThrowIfFailed();
     Notices.push_back(Notice{request.Text, request.Caption, request.Icon, clock_.Now(), {}});
     const std::size_t index = Notices.size() - 1;
     open_notice_ = index;
@@ -121,86 +131,39 @@ void HeadlessBackend::At(Instant when, std::function<void()> action) {
     actions_.push_back(Action{when, next_order_++, std::move(action)});
 }
 
-void HeadlessBackend::Post(InputEvent event) {
-    pending_.push_back(std::move(event));
+void HeadlessBackend::Post(PendingInput input) {
+    pending_.push_back(std::move(input));
 }
 
 void HeadlessBackend::Click(TForm& form, int x, int y, TMouseButton button) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::MouseClick;
-    e.Form = &form;
-    e.X = x;
-    e.Y = y;
-    e.Button = button;
-    Post(std::move(e));
+    Post(InputEvent::MouseClick(form, button, x, y));
 }
 
 void HeadlessBackend::Key(TForm& form, std::uint16_t key, TShiftState shift) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::KeyDown;
-    e.Form = &form;
-    e.Key = key;
-    e.Shift = shift;
-    Post(std::move(e));
+    Post(InputEvent::KeyDown(form, key, shift));
 }
 
 void HeadlessBackend::CloseRequest(TForm& form) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::CloseRequest;
-    e.Form = &form;
-    Post(std::move(e));
+    Post(InputEvent::CloseRequest(form));
 }
 
 void HeadlessBackend::ClickControl(TControl& control, int value) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::ControlClick;
-    e.Form = &control.Parent();
-    e.Control = &control;
-    e.Value = value;
-    Post(std::move(e));
+    Post(InputEvent::ControlClick(control, value));
 }
 
 void HeadlessBackend::Type(TEdit& edit, const std::string& text) {
     // One edit per character, as typing makes them.
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t len = 1;
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0xF0) {
-            len = 4;
-        } else if (c >= 0xE0) {
-            len = 3;
-        } else if (c >= 0xC0) {
-            len = 2;
-        }
-        i += len;
-        InputEvent e;
-        e.kind = InputEvent::Kind::TextEdited;
-        e.Form = &edit.Parent();
-        e.Control = &edit;
-        // Resolved when delivered: the box's text then, plus this character.
-        e.Text = text.substr(i - len, len);
-        e.Value = 1; // marks an append
-        Post(std::move(e));
+    for (const std::string_view character : Utf8Characters(text)) {
+        Post(TypedCharacter{&edit.Parent(), &edit, std::string(character)});
     }
 }
 
 void HeadlessBackend::ReplaceText(TEdit& edit, const std::string& text) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::TextEdited;
-    e.Form = &edit.Parent();
-    e.Control = &edit;
-    e.Text = text;
-    Post(std::move(e));
+    Post(InputEvent::TextEdited(edit, text));
 }
 
 void HeadlessBackend::KeyIn(TControl& control, std::uint16_t key, TShiftState shift) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::KeyDown;
-    e.Form = &control.Parent();
-    e.Control = &control;
-    e.Key = key;
-    e.Shift = shift;
-    Post(std::move(e));
+    Post(InputEvent::KeyDown(control, key, shift));
 }
 
 const HeadlessBackend::Window* HeadlessBackend::Find(const TForm& form) const {
@@ -242,24 +205,26 @@ void HeadlessBackend::RunDueActions() {
 }
 
 void HeadlessBackend::Poll(InputSink& sink) {
+    ThrowIfFailed();
     RunDueActions();
     if (pending_.empty()) {
         return;
     }
     // One event per poll: the library dispatches it before it polls again, so a typed
     // character is resolved against the box's text with the characters before it.
-    InputEvent e = std::move(pending_.front());
-    pending_.erase(pending_.begin());
-    if (e.kind == InputEvent::Kind::TextEdited && e.Value == 1) {
+    PendingInput input = std::move(pending_.front());
+    pending_.pop_front();
+    if (auto* typed = std::get_if<TypedCharacter>(&input)) {
         // A character typed into a box whose window is gone reaches nothing.
         if (std::none_of(windows_.begin(), windows_.end(),
-                         [&e](const Window& w) { return w.Form == e.Form; })) {
+                         [typed](const Window& w) { return w.Form == typed->Form; })) {
             return;
         }
-        e.Text = static_cast<TEdit*>(e.Control)->Text() + e.Text;
-        e.Value = 0;
+        sink.PostInput(
+            InputEvent::TextEdited(*typed->Edit, typed->Edit->Text() + typed->Character));
+        return;
     }
-    sink.PostInput(std::move(e));
+    sink.PostInput(std::move(std::get<InputEvent>(input)));
 }
 
 std::optional<Instant> HeadlessBackend::NextEvent() const {
@@ -279,24 +244,36 @@ std::optional<Instant> HeadlessBackend::NextEvent() const {
 }
 
 void HeadlessBackend::Wait(std::optional<Instant> deadline, InputSink& sink) {
+    ThrowIfFailed();
     if (!pending_.empty()) {
         Poll(sink);
         return;
     }
     const std::optional<Instant> event = NextEvent();
     if (!deadline && !event) {
-        throw std::logic_error(
-            "headless run: nothing can happen any more, the loop would wait for ever");
+        Fail("headless run: nothing can happen any more, the loop would wait for ever");
     }
     Instant until = deadline.value_or(*event);
     if (event && *event < until) {
         until = *event;
     }
     if (until > Limit) {
-        throw std::logic_error("headless run: virtual time limit reached");
+        Fail("headless run: virtual time limit reached (" + std::to_string(SecondsOf(Limit)) +
+             " s)");
     }
     clock_.AdvanceTo(until);
     Poll(sink);
+}
+
+void HeadlessBackend::Fail(const std::string& cause) {
+    failure_ = cause;
+    throw BackendFailure(cause);
+}
+
+void HeadlessBackend::ThrowIfFailed() const {
+    if (failure_) {
+        throw BackendFailure(*failure_);
+    }
 }
 
 void HeadlessBackend::HandlerFinished() {

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace ui {
@@ -49,8 +50,11 @@ public:
     Duration NoticeAnswerDelay = std::chrono::milliseconds(1500);
     // One refresh of the screen that every window is on.
     Duration FramePeriod = DefaultFramePeriod;
-    // A run that goes past this virtual time is stopped with an error (a test that hangs).
+    // A run whose loop would wait for ever, or that goes past this virtual time, fails: the
+    // backend throws a BackendFailure that names the cause, and throws it again at every later
+    // call, so that a run that swallows it cannot go on (a test that hangs fails with why).
     Instant Limit = std::chrono::minutes(20);
+    const std::optional<std::string>& Failure() const { return failure_; }
 
     // ---- Script: the action runs once virtual time reaches `when`, between two handlers.
     void At(Instant when, std::function<void()> action);
@@ -106,8 +110,18 @@ private:
         std::uint64_t Order;
         std::function<void()> Run;
     };
-    void Post(InputEvent event);
+    // A character typed at the end of a box: the edit it makes is known only when it is
+    // delivered, after the characters typed before it have changed the box's text.
+    struct TypedCharacter {
+        TForm* Form; // compared only: the box is reached once its window is known to be there
+        TEdit* Edit;
+        std::string Character;
+    };
+    using PendingInput = std::variant<InputEvent, TypedCharacter>;
+    void Post(PendingInput input);
     void RunDueActions();
+    [[noreturn]] void Fail(const std::string& cause);
+    void ThrowIfFailed() const;
     std::optional<Instant> NextEvent() const;
 
     VirtualClock clock_;
@@ -115,8 +129,9 @@ private:
     std::deque<Window> windows_;
     std::vector<Action> actions_;
     std::uint64_t next_order_ = 0;
-    std::vector<InputEvent> pending_;
+    std::deque<PendingInput> pending_;
     std::optional<std::size_t> open_notice_;
+    std::optional<std::string> failure_;
 };
 
 } // namespace ui::headless

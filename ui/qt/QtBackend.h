@@ -15,6 +15,10 @@
 //   arrives.
 // - Notices are QMessageBoxes shown without a loop of their own; the library runs its loop
 //   around them and asks Answered().
+//
+// The files: QtBackend (this one: the application, the input queue and the waits), QtWindow
+// (one form's window and the mirror of its controls), Widgets (the form's widget and the
+// custom controls), KeyMap (Qt keys as virtual key codes), QtNotice (notices).
 
 #include "ui/Backend.h"
 
@@ -22,17 +26,12 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class QApplication;
 class QTimer;
-class QWidget;
-class QKeyEvent;
 
 namespace ui::qt {
-
-class FormWidget;
 
 class QtBackend final : public Backend {
 public:
@@ -69,52 +68,5 @@ private:
     std::string font_family_;
     std::vector<InputEvent> pending_;
 };
-
-// The native side of one form. Public so that tests can look at the widgets.
-class QtWindow final : public NativeWindow {
-public:
-    QtWindow(QtBackend& backend, TForm& form);
-    ~QtWindow() override;
-    QtWindow(const QtWindow&) = delete;
-    QtWindow& operator=(const QtWindow&) = delete;
-
-    void Show(ShowState state) override;
-    void Hide() override;
-    void SetEnabled(bool enabled) override;
-    TSize ClientSize() const override;
-    void PushPixels(const TRect& area) override;
-    void ControlChanged(TControl& control) override;
-
-    // The top-level widget of the form.
-    QWidget* Widget() const;
-    // The widget that mirrors `control` (null for controls that are not shown, like images).
-    QWidget* ControlWidget(const TControl& control) const;
-    // For a radio group: the button of item `index`.
-    QWidget* RadioButton(const TControl& group, int index) const;
-
-    // Used by the widgets.
-    TForm& Form() const { return form_; }
-    void Queue(InputEvent event) { backend_.Queue(std::move(event)); }
-    // A key press in the control's widget; true when the widget must not see it.
-    bool ControlKey(TControl& control, const QKeyEvent& event);
-    // True when Tab moves the focus between controls instead of reaching the form.
-    bool HasFocusChain() const { return !tab_chain_.empty(); }
-
-private:
-    struct Mirror;
-    void BuildControls();
-    void BuildTabChain();
-    void Update(Mirror& mirror);
-
-    QtBackend& backend_;
-    TForm& form_;
-    std::unique_ptr<FormWidget> widget_;
-    std::unordered_map<const TControl*, std::unique_ptr<Mirror>> mirrors_;
-    std::vector<QWidget*> tab_chain_;
-};
-
-// The virtual key code and shift state of a Qt key event (letters 'A'..'Z', digits, VK_...).
-std::uint16_t VirtualKey(const QKeyEvent& event);
-TShiftState ShiftStateOf(const QKeyEvent& event);
 
 } // namespace ui::qt

@@ -1,0 +1,31 @@
+#pragma once
+// A notice or error box on Qt: a QMessageBox shown without a loop of its own; the library runs
+// its loop around it and asks Answered().
+
+#include "ui/Backend.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QMessageBox;
+
+namespace ui::qt {
+
+class QtNotice final : public NativeNotice {
+public:
+    explicit QtNotice(const NoticeRequest& request);
+    ~QtNotice() override;
+    QtNotice(const QtNotice&) = delete;
+    QtNotice& operator=(const QtNotice&) = delete;
+
+    bool Answered() const override { return answered_; }
+
+private:
+    std::unique_ptr<QMessageBox> box_;
+    QPointer<QWidget> previous_;
+    bool answered_ = false;
+};
+
+} // namespace ui::qt

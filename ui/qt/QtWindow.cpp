@@ -1,0 +1,409 @@
+#include "ui/qt/QtWindow.h"
+
+#include "ui/Controls.h"
+#include "ui/Forms.h"
+#include "ui/qt/KeyMap.h"
+#include "ui/qt/QtBackend.h"
+#include "ui/qt/Widgets.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace ui::qt {
+
+struct QtWindow::Mirror {
+    TControl* Control = nullptr;
+    QWidget* Widget = nullptr;
+    std::vector<QRadioButton*> Radios;
+};
+
+namespace {
+
+// The designed font is much narrower than the free sans fonts at the same height; the
+// texts keep the widths that the dialog's places were made for by a horizontal squeeze.
+constexpr int kFontStretch = 75;
+
+// A glyph with the colour of its bottom-left pixel made transparent.
+QPixmap GlyphPixmap(const TBitmap& glyph) {
+    if (glyph.Empty()) {
+        return {};
+    }
+    QImage image(glyph.Width(), glyph.Height(), QImage::Format_ARGB32);
+    const TPixel transparent = glyph.Pixel(0, glyph.Height() - 1);
+    for (int y = 0; y < glyph.Height(); ++y) {
+        for (int x = 0; x < glyph.Width(); ++x) {
+            const TPixel p = glyph.Pixel(x, y);
+            image.setPixel(x, y, p == transparent ? 0u : (p | 0xFF000000u));
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+// Lays the buttons of a radio group out in `columns` columns of equal width, filled column by
+// column, in equal rows inside the frame.
+void LayoutRadios(QGroupBox& box, const std::vector<QRadioButton*>& radios, int columns) {
+    const int count = static_cast<int>(radios.size());
+    if (count == 0) {
+        return;
+    }
+    columns = std::clamp(columns, 1, count);
+    const int rows = (count + columns - 1) / columns;
+    // Inside the frame, below the caption (the style knows where they are).
+    const QRect inside = box.contentsRect();
+    const int top = inside.top();
+    const int rowHeight = std::max(1, inside.height() / rows);
+    const int columnWidth = std::max(1, (box.width() - 16) / columns);
+    for (int i = 0; i < count; ++i) {
+        const int column = i / rows;
+        const int row = i % rows;
+        radios[static_cast<std::size_t>(i)]->setGeometry(
+            8 + column * columnWidth, top + row * rowHeight, columnWidth, rowHeight);
+    }
+}
+
+Qt::WindowFlags FlagsOf(const TForm& form) {
+    if (form.BorderStyle == TBorderStyle::bsNone) {
+        return Qt::Window | Qt::FramelessWindowHint;
+    }
+    if (!form.BorderIcons) {
+        // A title bar without any button.
+        return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    }
+    return Qt::Window;
+}
+
+} // namespace
+
+QtWindow::QtWindow(QtBackend& backend, TForm& form)
+    : backend_(backend), form_(form), widget_(std::make_unique<FormWidget>(*this, FlagsOf(form))) {
+    widget_->setWindowTitle(Utf8(form.Caption));
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::Window, ColorOf(form.Color));
+    palette.setColor(QPalette::Button, ColorOf(form.Color));
+    palette.setColor(QPalette::WindowText, ColorOf(form.Font.Color));
+    widget_->setPalette(palette);
+    if (form.BorderStyle == TBorderStyle::bsSingle) {
+        widget_->setFixedSize(form.ClientWidth, form.ClientHeight);
+    } else {
+        widget_->resize(std::max(1, form.ClientWidth), std::max(1, form.ClientHeight));
+    }
+    BuildControls();
+    BuildTabChain();
+}
+
+QtWindow::~QtWindow() = default;
+
+QWidget* QtWindow::Widget() const {
+    return widget_.get();
+}
+
+QWidget* QtWindow::ControlWidget(const TControl& control) const {
+    auto it = mirrors_.find(&control);
+    return it == mirrors_.end() ? nullptr : it->second->Widget;
+}
+
+QWidget* QtWindow::RadioButton(const TControl& group, int index) const {
+    auto it = mirrors_.find(&group);
+    if (it == mirrors_.end() || index < 0 ||
+        static_cast<std::size_t>(index) >= it->second->Radios.size()) {
+        return nullptr;
+    }
+    return it->second->Radios[static_cast<std::size_t>(index)];
+}
+
+void QtWindow::BuildControls() {
+    FormWidget* parent = widget_.get();
+    for (TControl* control : form_.Controls()) {
+        auto mirror = std::make_unique<Mirror>();
+        mirror->Control = control;
+        QFont font(Utf8(backend_.FontFamily()));
+        font.setPixelSize(std::max(1, control->Font.Height));
+        font.setBold(control->Font.Bold);
+        font.setStretch(kFontStretch);
+        QPalette palette = parent->palette();
+        palette.setColor(QPalette::WindowText, ColorOf(control->Font.Color));
+        palette.setColor(QPalette::ButtonText, ColorOf(control->Font.Color));
+        palette.setColor(QPalette::Text, ColorOf(control->Font.Color));
+
+        switch (control->ControlKind()) {
+        case TControl::Kind::Label: {
+            auto& label = static_cast<TLabel&>(*control);
+            auto* widget = new LabelWidget(parent);
+            widget->setTextFormat(Qt::PlainText);
+            widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            widget->setWordWrap(label.WordWrap);
+            mirror->Widget = widget;
+            break;
+        }
+        case TControl::Kind::Edit: {
+            auto& edit = static_cast<TEdit&>(*control);
+            auto* widget = new QLineEdit(parent);
+            palette.setColor(QPalette::Base, ColorOf(control->Color.value_or(clWhite)));
+            widget->installEventFilter(new KeyFilter(*this, edit, widget));
+            QObject::connect(widget, &QLineEdit::textEdited, widget,
+                             [this, &edit](const QString& text) {
+                                 Queue(InputEvent::TextEdited(edit, text.toStdString()));
+                             });
+            mirror->Widget = widget;
+            break;
+        }
+        case TControl::Kind::UpDown: {
+            auto* widget = new QWidget(parent);
+            const int half = control->Height / 2;
+            for (int direction : {1, -1}) {
+                auto* arrow = new QToolButton(widget);
+                arrow->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
+                arrow->setFocusPolicy(Qt::NoFocus);
+                arrow->setAutoRepeat(true);
+                if (direction > 0) {
+                    arrow->setGeometry(0, 0, control->Width, half);
+                } else {
+                    arrow->setGeometry(0, half, control->Width, control->Height - half);
+                }
+                QObject::connect(arrow, &QToolButton::clicked, arrow, [this, control, direction] {
+                    Queue(InputEvent::ControlClick(*control, direction));
+                });
+            }
+            mirror->Widget = widget;
+            break;
+        }
+        case TControl::Kind::RadioGroup: {
+            auto* widget = new QGroupBox(parent);
+            mirror->Widget = widget;
+            break;
+        }
+        case TControl::Kind::SpeedButton: {
+            auto& button = static_cast<TSpeedButton&>(*control);
+            auto* widget = new GlyphButton(parent);
+            QObject::connect(widget, &QAbstractButton::clicked, widget,
+                             [this, &button] { Queue(InputEvent::ControlClick(button)); });
+            mirror->Widget = widget;
+            break;
+        }
+        case TControl::Kind::Image:
+            // Images only hold pictures; they are never shown.
+            break;
+        }
+        if (mirror->Widget != nullptr) {
+            mirror->Widget->setGeometry(control->Left, control->Top, control->Width,
+                                        control->Height);
+            mirror->Widget->setFont(font);
+            mirror->Widget->setPalette(palette);
+            if (control->Color && control->ControlKind() != TControl::Kind::Edit) {
+                mirror->Widget->setAutoFillBackground(true);
+                QPalette filled = mirror->Widget->palette();
+                filled.setColor(QPalette::Window, ColorOf(*control->Color));
+                mirror->Widget->setPalette(filled);
+            }
+        }
+        Mirror& m = *mirror;
+        mirrors_.emplace(control, std::move(mirror));
+        Update(m);
+    }
+}
+
+void QtWindow::BuildTabChain() {
+    std::vector<std::pair<int, std::vector<QWidget*>>> stops;
+    for (TControl* control : form_.Controls()) {
+        if (control->TabOrder < 0) {
+            continue;
+        }
+        const Mirror& m = *mirrors_.at(control);
+        std::vector<QWidget*> widgets;
+        if (control->ControlKind() == TControl::Kind::Edit) {
+            widgets.push_back(m.Widget);
+        } else if (control->ControlKind() == TControl::Kind::RadioGroup) {
+            widgets.assign(m.Radios.begin(), m.Radios.end());
+        }
+        if (!widgets.empty()) {
+            stops.emplace_back(control->TabOrder, std::move(widgets));
+        }
+    }
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    tab_chain_.clear();
+    for (const auto& stop : stops) {
+        tab_chain_.insert(tab_chain_.end(), stop.second.begin(), stop.second.end());
+    }
+    for (std::size_t i = 1; i < tab_chain_.size(); ++i) {
+        QWidget::setTabOrder(tab_chain_[i - 1], tab_chain_[i]);
+    }
+}
+
+void QtWindow::Update(Mirror& m) {
+    if (m.Widget == nullptr) {
+        return;
+    }
+    const QSignalBlocker blocker(m.Widget);
+    switch (m.Control->ControlKind()) {
+    case TControl::Kind::Label:
+        static_cast<QLabel*>(m.Widget)->setText(Utf8(static_cast<TLabel&>(*m.Control).Caption));
+        break;
+    case TControl::Kind::Edit: {
+        auto* line = static_cast<QLineEdit*>(m.Widget);
+        const QString text = Utf8(static_cast<TEdit&>(*m.Control).Text());
+        if (line->text() != text) {
+            line->setText(text);
+        }
+        break;
+    }
+    case TControl::Kind::RadioGroup: {
+        auto& group = static_cast<TRadioGroup&>(*m.Control);
+        auto* box = static_cast<QGroupBox*>(m.Widget);
+        box->setTitle(Utf8(group.Caption));
+        if (m.Radios.size() != group.Items.size()) {
+            for (QRadioButton* radio : m.Radios) {
+                delete radio;
+            }
+            m.Radios.clear();
+            for (std::size_t i = 0; i < group.Items.size(); ++i) {
+                auto* radio = new QRadioButton(box);
+                const int index = static_cast<int>(i);
+                QObject::connect(radio, &QRadioButton::toggled, radio,
+                                 [this, &group, index](bool on) {
+                                     if (on) {
+                                         Queue(InputEvent::ControlClick(group, index));
+                                     }
+                                 });
+                radio->installEventFilter(new KeyFilter(*this, group, radio));
+                radio->show();
+                m.Radios.push_back(radio);
+            }
+            LayoutRadios(*box, m.Radios, group.Columns);
+        }
+        // Checking one button of the exclusive set unchecks another: no signal from any.
+        for (QRadioButton* radio : m.Radios) {
+            radio->blockSignals(true);
+        }
+        const int index = group.ItemIndex();
+        for (std::size_t i = 0; i < m.Radios.size(); ++i) {
+            QRadioButton* radio = m.Radios[i];
+            radio->setText(Utf8(group.Items[i]));
+            if (static_cast<int>(i) == index) {
+                radio->setChecked(true);
+            } else if (radio->isChecked()) {
+                // Unchecking the checked button of an exclusive set needs exclusivity off.
+                radio->setAutoExclusive(false);
+                radio->setChecked(false);
+                radio->setAutoExclusive(true);
+            }
+        }
+        // The group is one tab stop: its checked button, or its first when none is.
+        const std::size_t stop = index >= 0 ? static_cast<std::size_t>(index) : 0;
+        for (std::size_t i = 0; i < m.Radios.size(); ++i) {
+            m.Radios[i]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
+            m.Radios[i]->blockSignals(false);
+        }
+        break;
+    }
+    case TControl::Kind::SpeedButton: {
+        auto& button = static_cast<TSpeedButton&>(*m.Control);
+        auto* widget = static_cast<GlyphButton*>(m.Widget);
+        widget->setText(Utf8(button.Caption));
+        widget->SetGlyph(GlyphPixmap(button.Glyph));
+        break;
+    }
+    case TControl::Kind::UpDown:
+    case TControl::Kind::Image:
+        break;
+    }
+}
+
+void QtWindow::Show(ShowState state) {
+    widget_->setWindowTitle(Utf8(form_.Caption));
+    switch (state) {
+    case ShowState::Maximized: {
+        // Covers the screen also when no window manager acts on the full-screen request.
+        QScreen* screen =
+            widget_->screen() != nullptr ? widget_->screen() : QGuiApplication::primaryScreen();
+        widget_->setGeometry(screen->geometry());
+        widget_->showFullScreen();
+        break;
+    }
+    case ShowState::Minimized:
+        widget_->showMinimized();
+        return; // shown without taking the keyboard
+    case ShowState::Normal:
+        widget_->show();
+        break;
+    }
+    // Takes the keyboard, also without a window manager to give it.
+    widget_->raise();
+    widget_->activateWindow();
+    // The first control in tab order gets the focus; in a radio group, its tab stop.
+    QWidget* first = widget_.get();
+    for (QWidget* w : tab_chain_) {
+        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
+            first = w;
+            break;
+        }
+    }
+    first->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void QtWindow::Hide() {
+    widget_->hide();
+}
+
+void QtWindow::SetEnabled(bool enabled) {
+    widget_->setEnabled(enabled);
+}
+
+TSize QtWindow::ClientSize() const {
+    return {widget_->width(), widget_->height()};
+}
+
+void QtWindow::PushPixels(const TRect& area) {
+    if (!widget_->isVisible() || area.IsEmpty()) {
+        return;
+    }
+    widget_->Push(QRect(area.Left, area.Top, area.Width(), area.Height()));
+}
+
+void QtWindow::ControlChanged(TControl& control) {
+    auto it = mirrors_.find(&control);
+    if (it != mirrors_.end()) {
+        Update(*it->second);
+    }
+}
+
+bool QtWindow::ControlKey(TControl& control, const QKeyEvent& event) {
+    const std::uint16_t key = VirtualKey(event);
+    Queue(InputEvent::KeyDown(control, key, ShiftStateOf(event)));
+    if (control.ControlKind() != TControl::Kind::Edit) {
+        return false;
+    }
+    auto& edit = static_cast<TEdit&>(control);
+    // The arrow keys of a box with an up-down control step it (in the library); the box
+    // itself must not act on them.
+    if (edit.Buddy != nullptr && (key == VK_UP || key == VK_DOWN)) {
+        return true;
+    }
+    // MaxLength limits what the user types, not the texts the program puts in the box (the
+    // up-down control may write "1,000" into a box of 4), so QLineEdit's own limit, which
+    // also cuts programmatic texts, is not used. A paste past the limit is cut by the library.
+    const QString typed = event.text();
+    if (edit.MaxLength > 0 && !typed.isEmpty() && typed.at(0).isPrint()) {
+        const auto* line = static_cast<const QLineEdit*>(ControlWidget(control));
+        const qsizetype after = line->text().size() - line->selectedText().size() + typed.size();
+        if (after > edit.MaxLength) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void QtWindow::Queue(InputEvent event) {
+    backend_.Queue(std::move(event));
+}
+
+} // namespace ui::qt
