@@ -10,6 +10,22 @@ namespace ui {
 
 TApplication* Application = nullptr;
 
+namespace {
+
+// Runs an action when the scope is left, normally or by an error.
+template <class Action> class ScopeExit {
+public:
+    explicit ScopeExit(Action action) : action_(std::move(action)) {}
+    ~ScopeExit() { action_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    Action action_;
+};
+
+} // namespace
+
 // ---- TForm ---------------------------------------------------------------------------------
 
 TForm::TForm(TApplication& app, std::string name)
@@ -163,19 +179,9 @@ TModalResult TForm::ShowModal() {
     }
     modal_ = true;
     ModalResult = mrNone;
-    try {
-        Show();
-        while (true) {
-            app_.HandleMessage();
-            if (app_.Terminated()) {
-                ModalResult = mrCancel;
-            }
-            if (ModalResult != mrNone) {
-                break;
-            }
-        }
-    } catch (...) {
-        // As on a normal end, and only for windows that were not destroyed meanwhile.
+    // However the loop is left (a result, or an error passing through), the window is hidden
+    // and the windows it disabled are enabled again, those that were not destroyed meanwhile.
+    const ScopeExit restore([this, &disabled] {
         Hide();
         modal_ = false;
         for (TForm* other : disabled) {
@@ -183,16 +189,17 @@ TModalResult TForm::ShowModal() {
                 other->SetEnabled(true);
             }
         }
-        throw;
-    }
-    Hide();
-    modal_ = false;
-    for (TForm* other : disabled) {
-        if (app_.Owns(other)) {
-            other->SetEnabled(true);
+    });
+    Show();
+    while (true) {
+        app_.HandleMessage();
+        if (app_.Terminated()) {
+            ModalResult = mrCancel;
+        }
+        if (ModalResult != mrNone) {
+            return ModalResult;
         }
     }
-    return ModalResult;
 }
 
 void TForm::AfterConstruction() {
@@ -474,6 +481,8 @@ void TApplication::Run() {
 void TApplication::HandleException(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
+    } catch (const BackendFailure&) {
+        throw; // not the program's error: the run ends here
     } catch (const EAbort&) {
         // Dropped silently.
     } catch (const Exception& e) {
@@ -497,17 +506,12 @@ void TApplication::MessageBox(const std::string& text, MessageIcon icon) {
     FlushAll();
     std::unique_ptr<NativeNotice> notice = backend_.OpenNotice({text, title_, icon});
     ++notice_depth_;
-    try {
-        while (!notice->Answered()) {
-            if (!ProcessMessage(false)) {
-                Idle();
-            }
+    const ScopeExit leave([this] { --notice_depth_; });
+    while (!notice->Answered()) {
+        if (!ProcessMessage(false)) {
+            Idle();
         }
-    } catch (...) {
-        --notice_depth_;
-        throw;
     }
-    --notice_depth_;
 }
 
 void ShowMessage(const std::string& text) {

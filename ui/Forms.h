@@ -160,7 +160,8 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_; }
 
-    // Reports the error in flight (EAbort silently).
+    // Reports the error in flight (EAbort silently). A BackendFailure is not reported: it is
+    // thrown on, out of every loop.
     void HandleException(std::exception_ptr error);
     void ShowException(const Exception& error);
     // A notice with an OK button, in its own loop; it waits for OK even when Terminated.

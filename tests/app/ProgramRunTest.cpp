@@ -144,6 +144,16 @@ TEST_F(ProgramRun, CloseButtonAppliesThePresetAndStoresBothChoices) {
     EXPECT_TRUE(backend_.Notices.empty());
 }
 
+TEST_F(ProgramRun, RunThatIsNeverEndedFailsWithTheTimeLimitAndNoErrorBox) {
+    WriteFile("1\r\n0\r\n");
+    backend_.At(1s, [this] { backend_.ClickControl(Form2->SpeedButton2); });
+    backend_.Limit = 3s; // and no key press ever ends the rain
+    EXPECT_THAT([this] { Run(); }, ::testing::ThrowsMessage<ui::BackendFailure>(
+                                       ::testing::HasSubstr("virtual time limit reached")));
+    EXPECT_TRUE(backend_.Notices.empty());
+    EXPECT_TRUE(backend_.Find(*Form1)->Visible);
+}
+
 TEST_F(ProgramRun, DialogClosesItselfWhenNobodyAnswers) {
     WriteFile("3\r\n0\r\n");
     bool visibleJustBefore = false;

@@ -1,7 +1,7 @@
 // The message loops: ticks after long handlers, input before ticks, a 1 ms timer under modal
 // loops and notices, how a modal loop ends (also by an error), what Close does to each kind of
 // window, how the main loop shows the main window, and notices that wait for OK after the quit
-// request.
+// request, and a headless run that cannot go on.
 
 #include "UiTestSupport.h"
 
@@ -396,6 +396,91 @@ INSTANTIATE_TEST_SUITE_P(Quit, NoticeAfterQuit,
                          [](const ::testing::TestParamInfo<NoticeQuitCase>& param) {
                              return std::string(param.param.Name);
                          });
+
+// ---- A run that cannot go on ----------------------------------------------------------------
+
+struct StalledCase {
+    const char* Name;
+    friend void PrintTo(const StalledCase& c, std::ostream* os) { *os << c.Name; }
+    // Sets the run up and runs the loop that stalls.
+    std::function<void(ui::TApplication&, HeadlessBackend&)> Run;
+    const char* Cause;
+    std::size_t Notices; // the notices the run itself opened
+};
+
+class StalledRun : public UiTest, public ::testing::WithParamInterface<StalledCase> {};
+
+// Plain windows: without a timer nothing happens unless input is scripted.
+class QuietForm : public ui::TForm {
+public:
+    explicit QuietForm(ui::TApplication& app) : ui::TForm(app, "QuietForm") {
+        ClientWidth = 4;
+        ClientHeight = 4;
+    }
+};
+
+TEST_P(StalledRun, FailsWithItsCauseInsteadOfShowingErrorBoxes) {
+    const StalledCase& c = GetParam();
+    EXPECT_THAT([&] { c.Run(app, backend); },
+                ::testing::ThrowsMessage<ui::BackendFailure>(::testing::HasSubstr(c.Cause)));
+    ASSERT_TRUE(backend.Failure().has_value());
+    EXPECT_THAT(*backend.Failure(), ::testing::HasSubstr(c.Cause));
+    EXPECT_EQ(backend.Notices.size(), c.Notices);
+    // A caller that swallowed the failure gets it again at the next step: nothing goes on.
+    EXPECT_THROW(app.HandleMessage(), ui::BackendFailure);
+    EXPECT_EQ(backend.Notices.size(), c.Notices);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, StalledRun,
+    ::testing::Values(StalledCase{"MainLoopWithNothingToWaitFor",
+                                  [](ui::TApplication& app, HeadlessBackend&) {
+                                      QuietForm* main = nullptr;
+                                      app.CreateForm(main);
+                                      app.Run();
+                                  },
+                                  "nothing can happen any more", 0},
+                      StalledCase{"ModalDialogNobodyCloses",
+                                  [](ui::TApplication& app, HeadlessBackend&) {
+                                      QuietForm* main = nullptr;
+                                      app.CreateForm(main);
+                                      main->Show();
+                                      app.NewForm<QuietForm>()->ShowModal();
+                                  },
+                                  "nothing can happen any more", 0},
+                      StalledCase{"NoticeNobodyAnswers",
+                                  [](ui::TApplication& app, HeadlessBackend& backend) {
+                                      backend.AutoAnswer = false;
+                                      QuietForm* main = nullptr;
+                                      app.CreateForm(main);
+                                      ui::ShowMessage("Il vous manque le fichier Ecran.txt.");
+                                  },
+                                  "nothing can happen any more", 1},
+                      StalledCase{"TimerTicksPastTheTimeLimit",
+                                  [](ui::TApplication& app, HeadlessBackend& backend) {
+                                      backend.Limit = 2s;
+                                      TickForm* main = nullptr;
+                                      app.CreateForm(main);
+                                      app.Run();
+                                  },
+                                  "virtual time limit reached", 0},
+                      StalledCase{
+                          "FailingHandlerWithErrorBoxesUntilTheTimeLimit",
+                          [](ui::TApplication& app, HeadlessBackend& backend) {
+                              backend.Limit = 7s;
+                              TickForm* main = nullptr;
+                              app.CreateForm(main);
+                              main->Timer1.SetInterval(2000);
+                              main->EachTick = [] { throw ui::Exception("Erreur"); };
+                              app.Run();
+                          },
+                          // The program's own errors are still shown, each box answered 1.5 s
+                          // after it opens: boxes at 2, 4 and 6 s; the third is still open at
+                          // the limit.
+                          "virtual time limit reached", 3}),
+    [](const ::testing::TestParamInfo<StalledCase>& param) {
+        return std::string(param.param.Name);
+    });
 
 } // namespace
 } // namespace uitest

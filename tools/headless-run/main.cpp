@@ -50,9 +50,12 @@ int main(int argc, char** argv) {
         }
     });
     int code = 0;
-    {
+    try {
         ui::TApplication app(backend, argv[0]);
         code = pluie::RunProgram(app);
+    } catch (const ui::BackendFailure& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        return 1;
     }
     for (const auto& n : backend.Notices) {
         std::printf("notice: %s\n", n.Text.c_str());
