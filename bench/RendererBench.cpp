@@ -33,33 +33,16 @@ constexpr std::array<Grid, 2> Grids{{{51, 45, 1024, 768}, {96, 70, 1920, 1200}}}
 constexpr int Cell = 17;
 
 // The embedded artwork, wired into three layers like the rain window's.
-struct Artwork {
-    Artwork() {
-        for (int layer = 1; layer <= 3; ++layer) {
-            const auto i = static_cast<std::size_t>(layer - 1);
-            Glyphs[i].ReadStream(assets::GlyphSet(layer));
-            Heads[i].LoadFromBmp(assets::HeadSprite(layer));
-        }
-        Blank.LoadFromBmp(assets::BlankCell());
-    }
-    Artwork(const Artwork&) = delete;
-    Artwork& operator=(const Artwork&) = delete;
-
-    std::array<ui::TImageList, 3> Glyphs;
-    std::array<ui::TPicture, 3> Scratch;
-    std::array<ui::TPicture, 3> Heads;
-    ui::TPicture Blank;
-    const std::array<rain::RainLayer, 3> Layers{{{Glyphs[0], Scratch[0], Heads[0]},
-                                                 {Glyphs[1], Scratch[1], Heads[1]},
-                                                 {Glyphs[2], Scratch[2], Heads[2]}}};
-};
+rain::ArtFiles EmbeddedArt() {
+    return {assets::GlyphSet, assets::HeadSprite, assets::BlankCell()};
+}
 
 void CellsPerTick(benchmark::State& bench, const Grid& grid) {
     bench.counters["cells"] = 3.0 * (grid.Rows + 1);
 }
 
 void Tick(benchmark::State& bench, const Grid& grid) {
-    Artwork art;
+    rain::LayerArt art(EmbeddedArt());
     ui::TBitmap surface(grid.Width, grid.Height);
     ui::TCanvas canvas(surface);
     rain::RainState state;

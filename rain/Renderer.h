@@ -4,6 +4,8 @@
 // Map of this file:
 // - RainState: the four integers that the rain window holds and the settings dialog writes.
 // - RainLayer: what one layer draws with (glyph set, scratch picture, head sprite).
+// - ArtFiles, LayerArt: the three layers' pictures read from their files and wired together,
+//   for the programs and tests that draw rain without the rain window.
 // - Lcg, RandomBelow: the pseudo-random generator and the one way the renderer draws from it.
 // - SpinWait: the busy-wait that paces the rain.
 // - ColumnPass, DrawTick: the drawing itself. They are templates over the generator and the
@@ -13,7 +15,9 @@
 
 #include "ui/Graphics.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 
@@ -32,6 +36,31 @@ struct RainLayer {
     const ui::TImageList& Glyphs;
     ui::TPicture& Scratch; // receives the current glyph before it is drawn
     const ui::TPicture& Head;
+};
+
+// The artwork files of the three layers: for layer 1 to 3 its glyph set (an image-list stream)
+// and its head sprite (a BMP), and the blank cell (a BMP).
+struct ArtFiles {
+    using Bytes = std::span<const std::uint8_t>;
+    std::function<Bytes(int layer)> GlyphSet;
+    std::function<Bytes(int layer)> HeadSprite;
+    Bytes BlankCell;
+};
+
+// The pictures of the three layers, read from their files and wired into RainLayers as the
+// rain window wires its components. A file that cannot be read throws the error of
+// TImageList::ReadStream or TPicture::LoadFromBmp.
+class LayerArt {
+public:
+    explicit LayerArt(const ArtFiles& files);
+    LayerArt(const LayerArt&) = delete;
+    LayerArt& operator=(const LayerArt&) = delete;
+
+    std::array<ui::TImageList, 3> Glyphs;
+    std::array<ui::TPicture, 3> Scratch;
+    std::array<ui::TPicture, 3> Heads;
+    ui::TPicture Blank;
+    const std::array<RainLayer, 3> Layers;
 };
 
 inline constexpr int CellPitchX = 20;

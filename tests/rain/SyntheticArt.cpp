@@ -41,10 +41,11 @@ public:
         U32(0);
         U32(offset);
     }
-    void InfoHeader(int bits, std::uint32_t imageSize) {
+    void InfoHeader(int bits, std::uint32_t imageSize, int width = SheetWidth,
+                    int height = SheetHeight) {
         U32(40);
-        U32(SheetWidth);
-        U32(SheetHeight);
+        U32(static_cast<std::uint32_t>(width));
+        U32(static_cast<std::uint32_t>(height));
         U16(1);
         U16(bits);
         U32(0); // no compression
@@ -71,6 +72,50 @@ ui::TPixel SheetPixel(int layer, int x, int y) {
 // The mask marks the black background of the 63 images; the spare cell is all zero bits.
 bool MaskBit(int layer, int x, int y) {
     return SheetIndex(x, y) < GlyphCount && SheetPixel(layer, x, y) == ui::clBlack;
+}
+
+// A 24-bit BMP of one cell.
+std::vector<std::uint8_t> CellBmp(const std::function<ui::TPixel(int, int)>& pixel) {
+    constexpr int Stride = (Cell * 3 + 3) / 4 * 4;
+    Writer w;
+    w.FileHeader(54 + Stride * Cell, 54);
+    w.InfoHeader(24, Stride * Cell, Cell, Cell);
+    for (int y = Cell - 1; y >= 0; --y) {
+        for (int x = 0; x < Cell; ++x) {
+            const ui::TPixel p = pixel(x, y);
+            w.U8(ui::BlueOf(p));
+            w.U8(ui::GreenOf(p));
+            w.U8(ui::RedOf(p));
+        }
+        w.Zeros(Stride - Cell * 3);
+    }
+    return w.Take();
+}
+
+// The files of the synthetic artwork, made once.
+struct SyntheticFiles {
+    SyntheticFiles() {
+        for (int layer = 1; layer <= 3; ++layer) {
+            const auto i = static_cast<std::size_t>(layer - 1);
+            Glyphs[i] = GlyphSetStream(layer);
+            Heads[i] = CellBmp([layer](int x, int y) { return HeadPixel(layer, x, y); });
+        }
+        Blank = CellBmp([](int, int) { return ui::clBlack; });
+    }
+    std::array<std::vector<std::uint8_t>, 3> Glyphs;
+    std::array<std::vector<std::uint8_t>, 3> Heads;
+    std::vector<std::uint8_t> Blank;
+};
+
+rain::ArtFiles SyntheticArtFiles() {
+    static const SyntheticFiles files;
+    return {[](int layer) -> rain::ArtFiles::Bytes {
+                return files.Glyphs[static_cast<std::size_t>(layer - 1)];
+            },
+            [](int layer) -> rain::ArtFiles::Bytes {
+                return files.Heads[static_cast<std::size_t>(layer - 1)];
+            },
+            files.Blank};
 }
 
 } // namespace
@@ -133,23 +178,7 @@ std::vector<std::uint8_t> GlyphSetStream(int layer) {
     return w.Take();
 }
 
-Art::Art()
-    : Layers{{{Glyphs[0], Scratch[0], Heads[0]},
-              {Glyphs[1], Scratch[1], Heads[1]},
-              {Glyphs[2], Scratch[2], Heads[2]}}} {
-    for (int layer = 1; layer <= 3; ++layer) {
-        const auto i = static_cast<std::size_t>(layer - 1);
-        Glyphs[i].ReadStream(GlyphSetStream(layer));
-        ui::TBitmap& head = Heads[i].Bitmap();
-        head.SetSize(Cell, Cell);
-        for (int y = 0; y < Cell; ++y) {
-            for (int x = 0; x < Cell; ++x) {
-                head.SetPixel(x, y, HeadPixel(layer, x, y));
-            }
-        }
-    }
-    Blank.Bitmap().SetSize(Cell, Cell); // new pixels are black
-}
+Art::Art() : rain::LayerArt(SyntheticArtFiles()) {}
 
 std::int32_t ScriptedGenerator::Next() {
     if (next_ == values_.size()) {

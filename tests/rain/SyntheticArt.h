@@ -27,17 +27,9 @@ ui::TPixel HeadPixel(int layer, int x, int y);
 // holding the glyphs of GlyphPixel for one layer.
 std::vector<std::uint8_t> GlyphSetStream(int layer);
 
-// Three layers of synthetic artwork and a black blank cell, wired like the rain window's.
-struct Art {
+// Three layers of synthetic artwork and a black blank cell, read from files made of them.
+struct Art : rain::LayerArt {
     Art();
-    Art(const Art&) = delete;
-    Art& operator=(const Art&) = delete;
-
-    std::array<ui::TImageList, 3> Glyphs;
-    std::array<ui::TPicture, 3> Scratch;
-    std::array<ui::TPicture, 3> Heads;
-    ui::TPicture Blank;
-    std::array<rain::RainLayer, 3> Layers;
 };
 
 // Returns the values it was given, in order, and counts how many were taken.

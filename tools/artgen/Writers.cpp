@@ -2,7 +2,7 @@
 
 #include "ArtGen.h"
 
-#include <png.h>
+#include "tools/png/PngEncoder.h"
 
 #include <cstdio>
 #include <memory>
@@ -151,21 +151,7 @@ std::vector<std::uint8_t> Bmp4(const IndexedPicture& p, const std::array<Rgb8, 1
 }
 
 std::vector<std::uint8_t> Png(const RgbaPicture& p) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(p.w);
-    image.height = static_cast<png_uint_32>(p.h);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&image, nullptr, &size, 0, p.rgba.data(), 0, nullptr) == 0) {
-        throw std::runtime_error("PNG encoding failed");
-    }
-    std::vector<std::uint8_t> out(size);
-    if (png_image_write_to_memory(&image, out.data(), &size, 0, p.rgba.data(), 0, nullptr) == 0) {
-        throw std::runtime_error("PNG encoding failed");
-    }
-    out.resize(size);
-    return out;
+    return pngenc::EncodePng(p.w, p.h, pngenc::Channels::Rgba, p.rgba);
 }
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -3,18 +3,14 @@
 
 #include "assets/Assets.h"
 #include "rain/Renderer.h"
-#include "ui/Exceptions.h"
 #include "ui/Graphics.h"
 
-#include <png.h>
+#include "tools/png/PngEncoder.h"
 
-#include <array>
 #include <charconv>
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,62 +102,21 @@ std::optional<Options> Parse(int argc, char** argv) {
     return o;
 }
 
-class PngWriteStruct {
-public:
-    PngWriteStruct()
-        : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)),
-          info_(png_ != nullptr ? png_create_info_struct(png_) : nullptr) {}
-    ~PngWriteStruct() { png_destroy_write_struct(&png_, &info_); }
-    PngWriteStruct(const PngWriteStruct&) = delete;
-    PngWriteStruct& operator=(const PngWriteStruct&) = delete;
-
-    bool Valid() const { return png_ != nullptr && info_ != nullptr; }
-    png_structp Png() const { return png_; }
-    png_infop Info() const { return info_; }
-
-private:
-    png_structp png_;
-    png_infop info_;
-};
-
-// libpng reports its errors by a long jump back to the setjmp here, so nothing between the two
-// may own anything: the row buffer comes from the caller.
-bool WriteRows(png_structp png, png_infop info, std::FILE* file, const ui::TBitmap& image,
-               png_bytep row) {
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()),
-                 static_cast<png_uint_32>(image.Height()), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < image.Height(); ++y) {
-        const ui::TPixel* pixels = image.ScanLine(y);
-        for (int x = 0; x < image.Width(); ++x) {
-            png_bytep out = row + 3 * x;
-            out[0] = ui::RedOf(pixels[x]);
-            out[1] = ui::GreenOf(pixels[x]);
-            out[2] = ui::BlueOf(pixels[x]);
-        }
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    return true;
-}
-
+// The surface as a PNG file; false when the file cannot be written.
 bool WritePng(const std::string& path, const ui::TBitmap& image) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                               &std::fclose);
-    if (!file) {
-        return false;
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(static_cast<std::size_t>(image.Width()) * static_cast<std::size_t>(image.Height()) *
+                3);
+    for (const ui::TPixel p : image.Pixels()) {
+        rgb.push_back(ui::RedOf(p));
+        rgb.push_back(ui::GreenOf(p));
+        rgb.push_back(ui::BlueOf(p));
     }
-    PngWriteStruct png;
-    if (!png.Valid()) {
-        return false;
-    }
-    std::vector<png_byte> row(static_cast<std::size_t>(image.Width()) * 3);
-    return WriteRows(png.Png(), png.Info(), file.get(), image, row.data());
+    const std::vector<std::uint8_t> png =
+        pngenc::EncodePng(image.Width(), image.Height(), pngenc::Channels::Rgb, rgb);
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return static_cast<bool>(file);
 }
 
 } // namespace
@@ -172,19 +127,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        std::array<ui::TImageList, 3> glyphs;
-        std::array<ui::TPicture, 3> scratch;
-        std::array<ui::TPicture, 3> heads;
-        ui::TPicture blank;
-        for (int layer = 1; layer <= 3; ++layer) {
-            const auto i = static_cast<std::size_t>(layer - 1);
-            glyphs[i].ReadStream(assets::GlyphSet(layer));
-            heads[i].LoadFromBmp(assets::HeadSprite(layer));
-        }
-        blank.LoadFromBmp(assets::BlankCell());
-        const std::array<rain::RainLayer, 3> layers{{{glyphs[0], scratch[0], heads[0]},
-                                                     {glyphs[1], scratch[1], heads[1]},
-                                                     {glyphs[2], scratch[2], heads[2]}}};
+        rain::LayerArt art({assets::GlyphSet, assets::HeadSprite, assets::BlankCell()});
 
         ui::TBitmap surface(options->Width, options->Height, ui::clBlack);
         ui::TCanvas canvas(surface);
@@ -193,15 +136,15 @@ int main(int argc, char** argv) {
         state.RowCount = options->Rows;
         rain::Lcg gen(options->Start);
         for (long tick = 0; tick < options->Ticks; ++tick) {
-            rain::DrawTick(canvas, layers, blank, state, gen);
+            rain::DrawTick(canvas, art.Layers, art.Blank, state, gen);
         }
 
         if (!WritePng(options->Out, surface)) {
             std::cerr << "pluie-preview: cannot write " << options->Out << "\n";
             return 1;
         }
-    } catch (const ui::Exception& e) {
-        std::cerr << "pluie-preview: " << e.Message() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "pluie-preview: " << e.what() << "\n";
         return 1;
     }
     return 0;
