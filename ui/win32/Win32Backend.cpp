@@ -187,7 +187,7 @@ void Win32Backend::UnregisterNotice(void* hwnd) {
     std::erase(notices_, hwnd);
 }
 
-namespace {
+namespace {} // namespace
 
 TShiftState KeyboardShift() {
     TShiftState shift = 0;
@@ -202,8 +202,6 @@ TShiftState KeyboardShift() {
     }
     return shift;
 }
-
-} // namespace
 
 bool Win32Backend::PreTranslate(void* message) {
     MSG& msg = *static_cast<MSG*>(message);
@@ -240,13 +238,8 @@ bool Win32Backend::PreTranslate(void* message) {
     if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.hwnd != root) {
         TControl* control = window->ControlOf(msg.hwnd);
         if (control != nullptr && control->ControlKind() == TControl::Kind::Edit) {
-            InputEvent e;
-            e.kind = InputEvent::Kind::KeyDown;
-            e.Form = &window->Form();
-            e.Control = control;
-            e.Key = static_cast<std::uint16_t>(msg.wParam);
-            e.Shift = KeyboardShift();
-            Queue(std::move(e));
+            Queue(InputEvent::KeyDown(*control, static_cast<std::uint16_t>(msg.wParam),
+                                      KeyboardShift()));
             // The arrow keys of a box with an up-down control step it in the library; the box
             // itself must not move its caret for them.
             if (static_cast<TEdit*>(control)->Buddy != nullptr &&

@@ -11,6 +11,7 @@
 
 #include <commctrl.h>
 
+#include "ui/Classes.h"
 #include "ui/Graphics.h"
 
 namespace ui::win32 {
@@ -28,6 +29,9 @@ inline HWND Hwnd(void* handle) {
 
 // The application's icon from the program's resources (null when it has none).
 HICON ProgramIcon(int size);
+
+// The shift keys held now, as the library counts them.
+TShiftState KeyboardShift();
 
 // Registers the window classes of the backend once.
 void RegisterClasses();

@@ -612,35 +612,17 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
-        InputEvent e;
-        e.kind = InputEvent::Kind::MouseClick;
-        e.Form = &form_;
-        e.Button = message == WM_LBUTTONDOWN   ? TMouseButton::mbLeft
-                   : message == WM_RBUTTONDOWN ? TMouseButton::mbRight
-                                               : TMouseButton::mbMiddle;
-        e.X = static_cast<short>(LOWORD(lParam));
-        e.Y = static_cast<short>(HIWORD(lParam));
-        backend_.Queue(std::move(e));
+        const TMouseButton button = message == WM_LBUTTONDOWN   ? TMouseButton::mbLeft
+                                    : message == WM_RBUTTONDOWN ? TMouseButton::mbRight
+                                                                : TMouseButton::mbMiddle;
+        backend_.Queue(InputEvent::MouseClick(form_, button, static_cast<short>(LOWORD(lParam)),
+                                              static_cast<short>(HIWORD(lParam))));
         return 0;
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
-        InputEvent e;
-        e.kind = InputEvent::Kind::KeyDown;
-        e.Form = &form_;
-        e.Key = static_cast<std::uint16_t>(wParam);
-        TShiftState shift = 0;
-        if (GetKeyState(VK_SHIFT) < 0) {
-            shift |= ssShift;
-        }
-        if (GetKeyState(VK_CONTROL) < 0) {
-            shift |= ssCtrl;
-        }
-        if (GetKeyState(VK_MENU) < 0) {
-            shift |= ssAlt;
-        }
-        e.Shift = shift;
-        backend_.Queue(std::move(e));
+        backend_.Queue(
+            InputEvent::KeyDown(form_, static_cast<std::uint16_t>(wParam), KeyboardShift()));
         return 0;
     }
     case WM_SYSCHAR:
@@ -651,10 +633,7 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         break;
     case WM_CLOSE: {
         // The library decides what closing means.
-        InputEvent e;
-        e.kind = InputEvent::Kind::CloseRequest;
-        e.Form = &form_;
-        backend_.Queue(std::move(e));
+        backend_.Queue(InputEvent::CloseRequest(form_));
         return 0;
     }
     case WM_CTLCOLORSTATIC:
@@ -693,25 +672,18 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         const unsigned code = HIWORD(wParam);
         if (m->Control->ControlKind() == TControl::Kind::Edit && code == EN_CHANGE) {
             if (!updating_) {
-                InputEvent e;
-                e.kind = InputEvent::Kind::TextEdited;
-                e.Form = &form_;
-                e.Control = m->Control;
-                e.Text = Utf8(TextOf(m->Window));
-                backend_.Queue(std::move(e));
+                backend_.Queue(InputEvent::TextEdited(*m->Control, Utf8(TextOf(m->Window))));
             }
         } else if (code == BN_CLICKED && !updating_) {
-            InputEvent e;
-            e.kind = InputEvent::Kind::ControlClick;
-            e.Form = &form_;
-            e.Control = m->Control;
             const auto radio = std::find(m->Radios.begin(), m->Radios.end(), from);
             if (radio != m->Radios.end()) {
-                e.Value = static_cast<int>(radio - m->Radios.begin());
-            } else if (m->Control->ControlKind() != TControl::Kind::SpeedButton) {
+                backend_.Queue(InputEvent::ControlClick(
+                    *m->Control, static_cast<int>(radio - m->Radios.begin())));
+            } else if (m->Control->ControlKind() == TControl::Kind::SpeedButton) {
+                backend_.Queue(InputEvent::ControlClick(*m->Control));
+            } else {
                 break;
             }
-            backend_.Queue(std::move(e));
         }
         return 0;
     }
@@ -721,12 +693,7 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         if (m != nullptr && header->code == UDN_DELTAPOS) {
             const auto* delta = reinterpret_cast<const NMUPDOWN*>(lParam);
             if (delta->iDelta != 0) {
-                InputEvent e;
-                e.kind = InputEvent::Kind::ControlClick;
-                e.Form = &form_;
-                e.Control = m->Control;
-                e.Value = delta->iDelta > 0 ? 1 : -1;
-                backend_.Queue(std::move(e));
+                backend_.Queue(InputEvent::ControlClick(*m->Control, delta->iDelta > 0 ? 1 : -1));
             }
             return TRUE; // the library steps the position and writes it back
         }
