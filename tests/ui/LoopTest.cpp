@@ -464,20 +464,19 @@ INSTANTIATE_TEST_SUITE_P(
                                       app.Run();
                                   },
                                   "virtual time limit reached", 0},
-                      StalledCase{
-                          "FailingHandlerWithErrorBoxesUntilTheTimeLimit",
-                          [](ui::TApplication& app, HeadlessBackend& backend) {
-                              backend.Limit = 7s;
-                              TickForm* main = nullptr;
-                              app.CreateForm(main);
-                              main->Timer1.SetInterval(2000);
-                              main->EachTick = [] { throw ui::Exception("Erreur"); };
-                              app.Run();
-                          },
-                          // The program's own errors are still shown, each box answered 1.5 s
-                          // after it opens: boxes at 2, 4 and 6 s; the third is still open at
-                          // the limit.
-                          "virtual time limit reached", 3}),
+                      StalledCase{"FailingHandlerWithErrorBoxesUntilTheTimeLimit",
+                                  [](ui::TApplication& app, HeadlessBackend& backend) {
+                                      backend.Limit = 7s;
+                                      TickForm* main = nullptr;
+                                      app.CreateForm(main);
+                                      main->Timer1.SetInterval(2000);
+                                      main->EachTick = [] { throw ui::Exception("Erreur"); };
+                                      app.Run();
+                                  },
+                                  // The program's own errors are still shown, each box answered 1.5
+                                  // s after it opens: boxes at 2, 4 and 6 s; the third is still
+                                  // open at the limit.
+                                  "virtual time limit reached", 3}),
     [](const ::testing::TestParamInfo<StalledCase>& param) {
         return std::string(param.param.Name);
     });
