@@ -1,0 +1,294 @@
+# The shell library of every script that runs the program under a private X server: the
+# end-to-end tests, the fault runs, the soak, the benchmarks and scripts/run.sh. It starts Xvfb
+# on a free display, runs the program in a scratch folder, finds its windows, clicks and types
+# into them, takes screenshots and counts pixels; and it holds the checks of the test scripts.
+#
+# Sourcing it only defines functions and variables: it parses no arguments, sets no shell
+# options and installs no trap, so it can be sourced as well from `bash -c '...'`. A script
+# then calls start_session once, which makes the scratch folder and ends the server and the
+# program when the script exits.
+#
+# Needs: Xvfb, xdotool, xwininfo and xdpyinfo (x11-utils), ImageMagick (import, convert,
+# compare, identify, called by their full path).
+
+# shellcheck disable=SC2034 # the variables are for the scripts that source this file
+CONVERT=/usr/bin/convert
+IMPORT=/usr/bin/import
+COMPARE=/usr/bin/compare
+IDENTIFY=/usr/bin/identify
+
+# The program's windows, as xdotool name patterns.
+DIALOG_WINDOW='^Réglages$'
+RAIN_WINDOW='^Form1$'
+BOX_WINDOW='^Pluie$' # notices and error boxes, captioned with the application title
+
+# The settings dialog's close button, in the dialog's client coordinates.
+CLOSE_BUTTON_X=136
+CLOSE_BUTTON_Y=248
+
+PLUIE=${PLUIE:-}     # the program under test (start_session)
+WORK=${WORK:-}       # the scratch folder: the program's current folder, logs, screenshots
+XVFB_PID=${XVFB_PID:-}
+PLUIE_PID=${PLUIE_PID:-}
+PLUIE_EXIT=${PLUIE_EXIT:-}
+FAILURES=${FAILURES:-0}
+
+# --- Session ----------------------------------------------------------------------------------
+
+# start_session [PROGRAM]: makes the scratch folder WORK, remembers the program (PLUIE, made
+# absolute) and arranges for the program, the server and the folder to go when the shell
+# exits. KEEP_E2E=1 keeps the folder.
+start_session() {
+    if [ -n "${1:-}" ]; then
+        PLUIE=$(readlink -f "$1")
+    fi
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/pluie-e2e.XXXXXX")
+    trap end_session EXIT
+}
+
+# Ends the program and the server, and removes the scratch folder (unless KEEP_E2E is set).
+end_session() {
+    stop_program
+    stop_xvfb
+    if [ -n "$WORK" ]; then
+        if [ "${KEEP_E2E:-}" = "" ]; then
+            rm -rf "$WORK"
+        else
+            echo "kept $WORK"
+        fi
+    fi
+}
+
+# --- The X server -----------------------------------------------------------------------------
+
+# start_xvfb [WIDTHxHEIGHTxDEPTH]: starts Xvfb on a display that no other server uses and
+# exports DISPLAY. The number is drawn at random from a high range, so that servers of other
+# runs on the machine, starting and ending around the same time, are not met; the server's
+# lock file must name our own process. -noreset: the server must not restart when its last
+# client (the readiness probe) disconnects.
+start_xvfb() {
+    local size=${1:-1280x1024x24} log n _
+    if [ -n "$WORK" ]; then log=$WORK/xvfb.log; else log=$(mktemp); fi
+    for _ in $(seq 20); do
+        n=$((200 + RANDOM % 800))
+        if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
+            continue
+        fi
+        Xvfb ":$n" -screen 0 "$size" -nolisten tcp -noreset >"$log" 2>&1 &
+        XVFB_PID=$!
+        for _ in $(seq 100); do
+            if ! kill -0 "$XVFB_PID" 2>/dev/null; then
+                break
+            fi
+            if [ "$({ tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$XVFB_PID" ] &&
+                xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.05
+        done
+        stop_xvfb
+    done
+    echo "Xvfb did not start" >&2
+    cat "$log" >&2
+    return 1
+}
+
+# Ends the server started by start_xvfb, if any.
+stop_xvfb() {
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
+    fi
+}
+
+# --- The program ------------------------------------------------------------------------------
+
+# start_program [PROGRAM [ARGUMENTS...]]: starts the program (default: PLUIE) in the scratch
+# folder, its output into WORK/pluie.log; its process id in PLUIE_PID.
+start_program() {
+    local program=${1:-$PLUIE}
+    shift || true
+    (cd "$WORK" && exec "$program" "$@") >"$WORK/pluie.log" 2>&1 &
+    PLUIE_PID=$!
+}
+
+start_pluie() { start_program "$PLUIE"; }
+
+# Ends the program started by start_program, if it still runs.
+stop_program() {
+    if [ -n "$PLUIE_PID" ] && kill -0 "$PLUIE_PID" 2>/dev/null; then
+        kill "$PLUIE_PID" 2>/dev/null || true
+        wait "$PLUIE_PID" 2>/dev/null || true
+    fi
+    PLUIE_PID=""
+}
+
+# Waits up to $1 seconds for the program to end; sets PLUIE_EXIT to its exit code, or to
+# "running". (Not in a subshell: only this shell can collect its child's status.)
+wait_exit() {
+    local limit=${1:-10} i
+    PLUIE_EXIT=running
+    for i in $(seq $((limit * 20))); do
+        if ! kill -0 "$PLUIE_PID" 2>/dev/null; then
+            PLUIE_EXIT=0
+            wait "$PLUIE_PID" || PLUIE_EXIT=$?
+            PLUIE_PID=""
+            return 0
+        fi
+        sleep 0.05
+    done
+}
+
+running() {
+    [ -n "$PLUIE_PID" ] && kill -0 "$PLUIE_PID" 2>/dev/null
+}
+
+# Writes the settings file's bytes (printf format) into the program's folder.
+settings_file() {
+    # shellcheck disable=SC2059
+    printf "$1" >"$WORK/Ecran.txt"
+}
+
+# The bytes of file $1 as hexadecimal pairs, or "none" when there is no such file.
+file_bytes() {
+    if [ -e "$1" ]; then
+        od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+    else
+        echo none
+    fi
+}
+
+# The bytes of the settings file in the program's folder, as file_bytes gives them.
+settings_bytes() { file_bytes "$WORK/Ecran.txt"; }
+
+# --- Windows ----------------------------------------------------------------------------------
+
+# poll [--while-running] SECONDS COMMAND...: runs the command every 0.1 s until it succeeds
+# (then succeeds, with its output) or SECONDS have passed (then fails). --while-running gives
+# up early when the program started by start_program has ended, for waits on something that
+# only the program can bring.
+poll() {
+    local while_running=no limit _
+    if [ "$1" = --while-running ]; then
+        while_running=yes
+        shift
+    fi
+    limit=$1
+    shift
+    for _ in $(seq $((limit * 10))); do
+        if "$@"; then
+            return 0
+        fi
+        if [ "$while_running" = yes ] && [ -n "$PLUIE_PID" ] && ! kill -0 "$PLUIE_PID" 2>/dev/null; then
+            return 1
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# The id of a visible window whose name matches $1 and that is not window $2, if any.
+visible_window() {
+    local id
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${2:-}" | head -n1 || true)
+    [ -n "$id" ] && echo "$id"
+}
+
+no_visible_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+not_viewable() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+
+# The id of the visible window whose name matches $1, waiting up to $2 seconds (default 10).
+find_window() { poll --while-running "${2:-10}" visible_window "$1"; }
+
+# The visible window matching $1 that is not window $2, waiting up to $3 seconds.
+find_other_window() { poll --while-running "${3:-10}" visible_window "$1" "$2"; }
+
+# Waits up to $2 seconds until no visible window matches $1.
+wait_gone() { poll "${2:-10}" no_visible_window "$1"; }
+
+# Waits up to $2 seconds until window $1 is no longer shown (unmapped or destroyed).
+wait_window_gone() { poll "${2:-10}" not_viewable "$1"; }
+
+# "WIDTHxHEIGHT+X+Y" of a window (its client area: there is no window manager).
+window_geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    local w h x y
+    w=$(awk '/Width:/ {print $2}' <<<"$info")
+    h=$(awk '/Height:/ {print $2}' <<<"$info")
+    x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    echo "${w}x${h}+${x}+${y}"
+}
+
+# Clicks at (x, y) of window $1.
+click_in() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Presses the close button of the settings dialog $1: the choices are applied and written.
+click_close_button() {
+    click_in "$1" "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
+}
+
+# --- Pictures ---------------------------------------------------------------------------------
+
+screenshot() {
+    "$IMPORT" -window root "$1"
+}
+
+# Number of pixels in region $2 (WxH+X+Y) of image $1 within $4 percent of colour $3.
+count_colour() {
+    local image=$1 region=$2 colour=$3 fuzz=${4:-10}
+    "$CONVERT" "$image" -crop "$region" +repage -alpha off -alpha set -fuzz "${fuzz}%" \
+        -transparent "$colour" -alpha extract -negate -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# Number of pixels in region $2 of image $1 that are not pure black.
+count_lit() {
+    "$CONVERT" "$1" -crop "$2" +repage -alpha off -fill white +opaque black \
+        -format '%[fx:int(mean.r*w*h+0.5)]' info:
+}
+
+# Number of differing pixels between two images in region $3.
+count_differences() {
+    local a b
+    a="$WORK/diff-a.png"
+    b="$WORK/diff-b.png"
+    "$CONVERT" "$1" -crop "$3" +repage "$a"
+    "$CONVERT" "$2" -crop "$3" +repage "$b"
+    "$COMPARE" -metric AE "$a" "$b" null: 2>&1 || true
+}
+
+# --- Checks of the test scripts ---------------------------------------------------------------
+
+fail() {
+    echo "FAIL: $*"
+    FAILURES=$((FAILURES + 1))
+}
+
+pass() {
+    echo "ok: $*"
+}
+
+# Ends the script with the verdict.
+finish() {
+    if [ "$FAILURES" -ne 0 ]; then
+        echo "$FAILURES check(s) failed"
+        exit 1
+    fi
+    echo "all checks passed"
+    exit 0
+}
+
+# Asserts that $2 equals $3, naming the check $1.
+expect_eq() {
+    if [ "$2" = "$3" ]; then pass "$1 ($2)"; else fail "$1: expected '$3', got '$2'"; fi
+}
+
+# Asserts that the number $2 is at least $3.
+expect_ge() {
+    if [ "$2" -ge "$3" ]; then pass "$1 ($2)"; else fail "$1: expected at least $3, got $2"; fi
+}
