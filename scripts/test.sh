@@ -62,8 +62,11 @@ fi
 
 if [ "$quick" != 1 ]; then
     # The suite again, with the sanitizers, the end-to-end tests and fault runs of the program
-    # included (not the soak, nor the fault run that builds a program of its own). The only
-    # leak that is let through is one of the system's message bus library, which Qt loads.
+    # included (not the soak, nor the fault run that builds a program of its own, nor the run
+    # that times a column's growth at speed 1000 on screenshots: the sanitizers slow the
+    # busy-wait's checked reads several times over, so its screenshots no longer see three
+    # waits in a row; it runs in the plain suite above). The only leak that is let through is
+    # one of the system's message bus library, which Qt loads.
     cmake -S . -B "$asan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUIE_WERROR="$werror" \
         -DPLUIE_SANITIZE=address,undefined -DPLUIE_BENCH=OFF -DPLUIE_TOOLS=OFF
     cmake --build "$asan_build" -j"$jobs"
@@ -73,7 +76,7 @@ if [ "$quick" != 1 ]; then
         LSAN_OPTIONS=suppressions="$(readlink -f "$asan_build/lsan.supp")" \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$asan_build" --output-on-failure -j"$jobs" --timeout 900 \
-        -LE soak -E fault_broken_art
+        -LE soak -E "fault_broken_art|e2e_high_speed"
     step_done "tests with sanitizers"
 
     bash fuzz/run.sh 60
