@@ -14,6 +14,18 @@ InputEvent InputEvent::MouseClick(TForm& form, TMouseButton button, int x, int y
     return e;
 }
 
+InputEvent InputEvent::MouseDown(TForm& form, TMouseButton button, int x, int y) {
+    InputEvent e = MouseClick(form, button, x, y);
+    e.kind = Kind::MouseDown;
+    return e;
+}
+
+InputEvent InputEvent::MouseUp(TForm& form, TMouseButton button, int x, int y) {
+    InputEvent e = MouseClick(form, button, x, y);
+    e.kind = Kind::MouseUp;
+    return e;
+}
+
 InputEvent InputEvent::KeyDown(TForm& form, std::uint16_t key, TShiftState shift) {
     InputEvent e;
     e.kind = Kind::KeyDown;

@@ -41,11 +41,16 @@ public:
 // with the factory of their kind, which fills the fields that kind uses and no other.
 struct InputEvent {
     enum class Kind {
-        MouseClick,   // on the window's client area: Button, X, Y
+        MouseClick,   // a whole click on the window's client area: Button, X, Y
+        MouseDown,    // a mouse button pressed on the window's client area: Button, X, Y
+        MouseUp,      // a mouse button released: Button, X, Y (client coordinates, maybe outside)
         KeyDown,      // Key, Shift; Control set when a control had the focus
         CloseRequest, // the system asks the window to close
-        ControlClick, // a button pressed, a radio item chosen (Value) or an arrow stepped (Value)
-        TextEdited,   // the user changed an edit box: Text is its whole new text
+        ControlClick, // a button pressed, a radio item chosen (Value), an arrow stepped (Value)
+                      // or a click into an edit box (which then has the keyboard, no selection)
+        TextEdited,   // the user changed an edit box: Text is its whole new text. A native box
+                      // selects its whole text when it gets the keyboard from Tab, Shift+Tab
+                      // or its window appearing, not from a click, so that typing replaces it
     };
     Kind kind = Kind::MouseClick;
     TForm* Form = nullptr;
@@ -57,7 +62,14 @@ struct InputEvent {
     int Value = 0;
     std::string Text;
 
+    // A click is a press and a release of the left button: a backend that sees both reports
+    // them as MouseDown, then MouseUp (sent to the window that had the press, wherever the
+    // pointer is then); the window's OnClick fires at the release when the press was on its
+    // client area and the release is within it. A press alone clicks nothing. MouseClick is
+    // for a backend that learns only of whole clicks.
     static InputEvent MouseClick(TForm& form, TMouseButton button, int x, int y);
+    static InputEvent MouseDown(TForm& form, TMouseButton button, int x, int y);
+    static InputEvent MouseUp(TForm& form, TMouseButton button, int x, int y);
     static InputEvent KeyDown(TForm& form, std::uint16_t key, TShiftState shift);
     // A key pressed while `control` had the focus.
     static InputEvent KeyDown(TControl& control, std::uint16_t key, TShiftState shift);

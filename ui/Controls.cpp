@@ -26,6 +26,7 @@ void TEdit::SetText(const std::string& text) {
         return;
     }
     text_ = text;
+    whole_selected_ = false;
     Changed();
     if (OnChange) {
         OnChange(this);
@@ -33,6 +34,7 @@ void TEdit::SetText(const std::string& text) {
 }
 
 void TEdit::UserText(const std::string& text) {
+    whole_selected_ = false;
     // The box takes no more typed characters than MaxLength. What the user added is the part
     // of the new text between what it shares with the old one at either end; of it, only as
     // many characters are kept as the rest leaves room for. So a text that the program set

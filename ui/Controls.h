@@ -69,8 +69,18 @@ public:
     // The up-down control that steps this box with the arrow keys, if any.
     class TUpDown* Buddy = nullptr;
 
+    // Whether the box's whole text is selected, so that what the user types replaces it. The
+    // box selects it when it receives the focus other than by a click (from the keyboard, or
+    // as its window appears); a click, an edit or a new text clears the selection. A native
+    // box keeps its own selection the same way; this one is what typing on the headless
+    // backend goes by.
+    bool WholeTextSelected() const { return whole_selected_; }
+    void SelectAll() { whole_selected_ = true; }
+    void ClearSelection() { whole_selected_ = false; }
+
 private:
     std::string text_;
+    bool whole_selected_ = false;
 };
 
 class TUpDown : public TControl {

@@ -42,6 +42,56 @@ void TForm::AddControl(TControl& control) {
 
 void TForm::RemoveControl(TControl& control) {
     std::erase(controls_, &control);
+    if (active_ == &control) {
+        active_ = nullptr;
+    }
+}
+
+namespace {
+
+// Edit boxes and radio groups take the keyboard; labels, flat buttons, up-down arrows and
+// images do not, whatever their tab order.
+bool IsTabStop(const TControl& control) {
+    return control.TabOrder >= 0 && (control.ControlKind() == TControl::Kind::Edit ||
+                                     control.ControlKind() == TControl::Kind::RadioGroup);
+}
+
+} // namespace
+
+void TForm::FocusControl(TControl& control, TFocusCause cause) {
+    active_ = &control;
+    if (control.ControlKind() == TControl::Kind::Edit) {
+        auto& edit = static_cast<TEdit&>(control);
+        if (cause == TFocusCause::Click) {
+            edit.ClearSelection();
+        } else {
+            edit.SelectAll();
+        }
+    }
+}
+
+void TForm::FocusNext(bool backwards) {
+    std::vector<TControl*> stops;
+    for (TControl* c : controls_) {
+        if (IsTabStop(*c)) {
+            stops.push_back(c);
+        }
+    }
+    if (stops.empty()) {
+        return;
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const TControl* a, const TControl* b) {
+        return a->TabOrder < b->TabOrder;
+    });
+    auto it = std::find(stops.begin(), stops.end(), active_);
+    std::size_t next = 0;
+    if (it != stops.end()) {
+        const auto at = static_cast<std::size_t>(it - stops.begin());
+        next = backwards ? (at + stops.size() - 1) % stops.size() : (at + 1) % stops.size();
+    } else if (backwards) {
+        next = stops.size() - 1;
+    }
+    FocusControl(*stops[next], TFocusCause::Keyboard);
 }
 
 void TForm::HandleNeeded() {
@@ -133,12 +183,16 @@ void TForm::Show() {
     ResizeSurface(native_->ClientSize());
     dirty_ = TRect{0, 0, surface_.Width(), surface_.Height()};
     FlushPixels();
+    // The window appears with the keyboard on its first control in tab order.
+    active_ = nullptr;
+    FocusNext(false);
 }
 
 void TForm::Hide() {
     if (!visible_) {
         return;
     }
+    left_pressed_ = false;
     visible_ = false;
     dirty_.reset();
     push_due_.reset();
@@ -222,13 +276,21 @@ void TForm::DispatchInput(const InputEvent& event) {
         }
         switch (event.kind) {
         case InputEvent::Kind::ControlClick:
+            // A click into a box or a radio group gives it the keyboard, caret where clicked.
+            if (IsTabStop(*event.Control)) {
+                FocusControl(*event.Control, TFocusCause::Click);
+            }
             event.Control->UserClick(event.Value);
             break;
         case InputEvent::Kind::TextEdited:
             event.Control->UserText(event.Text);
             break;
         case InputEvent::Kind::KeyDown:
-            event.Control->UserKey(event.Key, event.Shift);
+            if (event.Key == VK_TAB && (event.Shift & (ssCtrl | ssAlt)) == 0) {
+                FocusNext((event.Shift & ssShift) != 0);
+            } else {
+                event.Control->UserKey(event.Key, event.Shift);
+            }
             break;
         default:
             break;
@@ -241,10 +303,27 @@ void TForm::DispatchInput(const InputEvent& event) {
             OnClick(this);
         }
         break;
+    case InputEvent::Kind::MouseDown:
+        if (event.Button == TMouseButton::mbLeft) {
+            left_pressed_ = true;
+        }
+        break;
+    case InputEvent::Kind::MouseUp:
+        if (event.Button == TMouseButton::mbLeft && left_pressed_) {
+            left_pressed_ = false;
+            const bool inside = event.X >= 0 && event.Y >= 0 && event.X < surface_.Width() &&
+                                event.Y < surface_.Height();
+            if (inside && OnClick) {
+                OnClick(this);
+            }
+        }
+        break;
     case InputEvent::Kind::KeyDown: {
         // Tab and Shift+Tab move the focus; they never reach the window's key handler.
         const bool focusKey = event.Key == VK_TAB && (event.Shift & (ssCtrl | ssAlt)) == 0;
-        if (!focusKey && OnKeyDown) {
+        if (focusKey) {
+            FocusNext((event.Shift & ssShift) != 0);
+        } else if (OnKeyDown) {
             std::uint16_t key = event.Key;
             OnKeyDown(this, key, event.Shift);
         }

@@ -52,6 +52,10 @@ struct TFont {
     bool Bold = false;
 };
 
+// How a control receives the focus: a click into it, or else the keyboard (Tab, Shift+Tab)
+// or its window appearing.
+enum class TFocusCause { Keyboard, Click };
+
 class TForm : public TComponent, private CanvasObserver {
 public:
     TForm(TApplication& app, std::string name);
@@ -99,6 +103,12 @@ public:
 
     const std::vector<TControl*>& Controls() const { return controls_; }
 
+    // The control that has the keyboard, if any: the first in tab order when the window
+    // appears, then the next or previous one at each Tab or Shift+Tab, or the box clicked
+    // into. An edit box that receives it other than by a click selects its whole text.
+    TControl* ActiveControl() const { return active_; }
+    void FocusControl(TControl& control, TFocusCause cause);
+
     // Used by the library.
     void AddControl(TControl& control);
     void RemoveControl(TControl& control);
@@ -126,6 +136,11 @@ private:
     bool visible_ = false;
     bool enabled_ = true;
     bool modal_ = false;
+    // The left button was pressed on the client area and not yet released: its release there
+    // is a click.
+    bool left_pressed_ = false;
+    TControl* active_ = nullptr;
+    void FocusNext(bool backwards);
 };
 
 class TApplication : public InputSink {

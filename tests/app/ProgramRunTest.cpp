@@ -33,6 +33,19 @@ constexpr const char* kMissingAtWrite = "Il manque le fichier Ecran.txt ou il es
 constexpr const char* kTypeError =
     "Impossible de convertir le variant de type (String) en type (Integer)";
 
+std::string Hex(const std::string& bytes) {
+    static const char* const digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
 // Nominal instant of the countdown's tick that shows 1: 960 + 959 + ... + 2 ms.
 constexpr auto kCountdownEnd = 461'279ms;
 
@@ -323,6 +336,22 @@ INSTANTIATE_TEST_SUITE_P(
             [](HeadlessBackend& b, TForm1& f) { b.Click(f, 5, 5, ui::TMouseButton::mbMiddle); },
             false},
         InputCase{"LeftClick", [](HeadlessBackend& b, TForm1& f) { b.Click(f, 300, 200); }, true},
+        InputCase{"LeftPressAlone", [](HeadlessBackend& b, TForm1& f) { b.Press(f, 300, 200); },
+                  false},
+        InputCase{"LeftReleaseAlone", [](HeadlessBackend& b, TForm1& f) { b.Release(f, 300, 200); },
+                  false},
+        InputCase{"LeftPressReleasedOffTheWindow",
+                  [](HeadlessBackend& b, TForm1& f) {
+                      b.Press(f, 300, 200);
+                      b.Release(f, 1280, 200);
+                  },
+                  false},
+        InputCase{"LeftPressThenRelease",
+                  [](HeadlessBackend& b, TForm1& f) {
+                      b.Press(f, 300, 200);
+                      b.At(b.GetClock().Now() + 500ms, [&b, &f] { b.Release(f, 310, 210); });
+                  },
+                  true},
         InputCase{"CtrlTab",
                   [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB, ui::ssCtrl); }, true},
         InputCase{"AltTab", [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB, ui::ssAlt); },
@@ -538,6 +567,19 @@ TEST_F(ProgramRun, TheRainFollowsTheSecondTheRunStartsAt) {
         10'000);
     EXPECT_TRUE(first == sameSecond) << "two runs started in the same second drew differently";
     EXPECT_FALSE(first == nextSecond) << "runs started a second apart drew the same rain";
+}
+
+// The speed box has the keyboard as the dialog appears, its text selected: typing replaces it.
+TEST_F(ProgramRun, TypingAsTheDialogAppearsReplacesTheStoredSpeed) {
+    WriteFile("1\r\n0\r\n");
+    backend_.At(1s, [this] { backend_.Type(Form2->EDVite, "5"); });
+    backend_.At(2s, [this] { backend_.ClickControl(Form2->SpeedButton2); });
+    // Speed 5 busy-waits for real time in each lit cell; only the stored bytes matter here.
+    backend_.At(2s + 500us, StopRain);
+    EndRunAt(2500ms);
+    Run();
+
+    EXPECT_EQ(Hex(FileBytes().value_or("")), "31 0D 0A 35 0D 0A");
 }
 
 TEST_F(ProgramRun, RainDrawsOnlyInsideTheChosenGrid) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A whole run driven as a user would: the dialog has the keyboard as it appears, the speed
 # typed into it and the resolution picked are written to the file by the close button, the
-# rain covers the screen, Tab and right or middle clicks leave it running and a key press ends the
-# program with exit code 0.
+# rain covers the screen, Tab, right or middle clicks and a left press alone leave it running, and
+# the left button's release ends the program with exit code 0.
 # Usage: close_button.sh path/to/pluie
 source "$(dirname "$0")/lib.sh"
 
@@ -12,8 +12,7 @@ start_pluie
 dialog=$(find_window '^Réglages$') || { fail "no settings dialog"; finish; }
 sleep 0.5
 
-# The speed box has the keyboard from the start: replace its text by 5.
-xdotool key ctrl+a
+# The speed box has the keyboard from the start, its text selected: typing 5 replaces it.
 xdotool type --delay 50 5
 # The third item of the left column, "1152X864".
 click_in "$dialog" 60 197
@@ -38,9 +37,13 @@ xdotool key Tab
 xdotool mousemove 600 500 click 3 click 2
 sleep 1
 if running; then pass "Tab, a right and a middle click leave the rain running"; else fail "the program ended on Tab or a right or middle click"; fi
-xdotool key x
+# A click is the left button's press and its release: the press alone leaves the rain running.
+xdotool mousedown 1
+sleep 1
+if running; then pass "a left press without its release leaves the rain running"; else fail "the program ended on the press alone"; fi
+xdotool mouseup 1
 wait_exit 10
-expect_eq "exit code after a key press" "$PLUIE_EXIT" 0
+expect_eq "exit code after the release" "$PLUIE_EXIT" 0
 expect_eq "settings file unchanged at exit" "$(settings_bytes)" "32 0d 0a 35 0d 0a"
 
 if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then

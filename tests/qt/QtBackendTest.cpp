@@ -333,6 +333,33 @@ TEST_F(QtBackendTest, DialogTakesTheKeyboardOnItsFirstControlInTabOrder) {
     EXPECT_EQ(QApplication::focusWidget(), count);
 }
 
+// The box with the keyboard as the window appears, or after Tab, has its whole text selected,
+// so that typing replaces it; a click into the box only places the caret.
+TEST_F(QtBackendTest, TheBoxGivenTheKeyboardHasItsTextSelectedButNotOneClickedInto) {
+    auto* dialog = app.NewForm<Dialog>();
+    dialog->Show();
+    Drain();
+    auto* speed = WidgetOf<QLineEdit>(*dialog, dialog->Speed);
+    auto* count = WidgetOf<QLineEdit>(*dialog, dialog->Count);
+    ASSERT_EQ(QApplication::focusWidget(), speed);
+    EXPECT_EQ(speed->selectedText(), "0");
+    (void)Take();
+    QTest::keyClicks(speed, "5");
+    std::vector<InputEvent> events = Take();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, Kind::TextEdited);
+    EXPECT_EQ(events.back().Text, "5");
+
+    QTest::mouseClick(count, Qt::LeftButton, Qt::NoModifier, QPoint(40, 18));
+    EXPECT_EQ(QApplication::focusWidget(), count);
+    EXPECT_FALSE(count->hasSelectedText());
+    QTest::keyClick(count, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Native(*dialog).RadioButton(dialog->Group, 0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), count);
+    EXPECT_EQ(count->selectedText(), count->text());
+}
+
 // ---- Input from the dialog -----------------------------------------------------------------
 
 TEST_F(QtBackendTest, TypingReportsTheWholeNewText) {
@@ -340,6 +367,7 @@ TEST_F(QtBackendTest, TypingReportsTheWholeNewText) {
     dialog->Show();
     auto* speed = WidgetOf<QLineEdit>(*dialog, dialog->Speed);
     speed->setFocus();
+    speed->end(false); // the caret after the text, nothing selected
     (void)Take();
     QTest::keyClicks(speed, "12");
     std::vector<std::string> texts;
@@ -511,15 +539,50 @@ TEST_F(QtBackendTest, MouseButtonsAndCloseRequestsReachTheRainWindow) {
     EXPECT_FALSE(w->close()); // the library decides; the window stays
     EXPECT_TRUE(w->isVisible());
     const std::vector<InputEvent> events = Take();
-    ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[0].kind, Kind::MouseClick);
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[0].kind, Kind::MouseDown);
     EXPECT_EQ(events[0].Button, ui::TMouseButton::mbLeft);
     EXPECT_EQ(events[0].X, 30);
     EXPECT_EQ(events[0].Y, 40);
-    EXPECT_EQ(events[1].Button, ui::TMouseButton::mbRight);
-    EXPECT_EQ(events[2].Button, ui::TMouseButton::mbMiddle);
-    EXPECT_EQ(events[3].kind, Kind::CloseRequest);
-    EXPECT_EQ(events[3].Form, rain);
+    EXPECT_EQ(events[1].kind, Kind::MouseUp);
+    EXPECT_EQ(events[1].Button, ui::TMouseButton::mbLeft);
+    EXPECT_EQ(events[1].X, 30);
+    EXPECT_EQ(events[1].Y, 40);
+    EXPECT_EQ(events[2].Button, ui::TMouseButton::mbRight);
+    EXPECT_EQ(events[3].Button, ui::TMouseButton::mbRight);
+    EXPECT_EQ(events[4].Button, ui::TMouseButton::mbMiddle);
+    EXPECT_EQ(events[5].Button, ui::TMouseButton::mbMiddle);
+    EXPECT_EQ(events[6].kind, Kind::CloseRequest);
+    EXPECT_EQ(events[6].Form, rain);
+}
+
+// A click on the rain window is the left button's press and its release on the client area:
+// the press alone, a release away from the window, or another button click nothing.
+TEST_F(QtBackendTest, OnlyALeftPressAndItsReleaseOnTheWindowClickIt) {
+    auto* rain = app.NewForm<Rain>();
+    int clicks = 0;
+    rain->OnClick = [&clicks](ui::TObject*) { ++clicks; };
+    rain->Show();
+    QWidget* w = Native(*rain).Widget();
+    (void)Take();
+    const auto deliver = [&] {
+        for (const InputEvent& e : Take()) {
+            rain->DispatchInput(e);
+        }
+    };
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    deliver();
+    EXPECT_EQ(clicks, 0) << "the press alone clicked";
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(31, 41));
+    deliver();
+    EXPECT_EQ(clicks, 1);
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(-5, 40));
+    deliver();
+    EXPECT_EQ(clicks, 1) << "a release off the window clicked";
+    QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, QPoint(30, 40));
+    deliver();
+    EXPECT_EQ(clicks, 1) << "a right click clicked";
 }
 
 TEST_F(QtBackendTest, PushedPixelsReachTheScreenAndAnExposeShowsBlack) {

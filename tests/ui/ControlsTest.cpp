@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <climits>
+#include <functional>
 
 namespace uitest {
 namespace {
@@ -129,6 +130,77 @@ TEST_F(ControlsTest, CharactersTypedIntoAWindowThatIsGoneReachNothing) {
     EXPECT_EQ(main->Clicks, 0);
     EXPECT_TRUE(main->Keys.empty());
 }
+
+// ---- The keyboard's box -------------------------------------------------------------------
+
+// Two boxes in tab order and a box that takes no focus.
+class FocusForm : public ui::TForm {
+public:
+    explicit FocusForm(ui::TApplication& app) : ui::TForm(app, "FocusForm") {
+        ClientWidth = 60;
+        ClientHeight = 40;
+        Count.SetText("120");
+        Count.TabOrder = 1;
+        Speed.SetText("0");
+        Speed.TabOrder = 0;
+        Note.SetText("x");
+    }
+    ui::TEdit Count{*this, "Edit1"};
+    ui::TEdit Speed{*this, "EDVite"};
+    ui::TEdit Note{*this, "Note"};
+};
+
+struct FocusCase {
+    const char* Name;
+    friend void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.Name; }
+    // What the user does before typing "5" into the box that then has the keyboard.
+    std::function<void(HeadlessBackend&, FocusForm&)> Before;
+    std::string Speed, Count; // the boxes' texts afterwards
+};
+
+class KeyboardBox : public UiTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(KeyboardBox, HasItsWholeTextSelectedUnlessClickedInto) {
+    auto* form = app.NewForm<FocusForm>();
+    form->Show();
+    backend.At(Ms(10), [&] { GetParam().Before(backend, *form); });
+    backend.At(Ms(20), [&] {
+        ASSERT_NE(form->ActiveControl(), nullptr);
+        backend.Type(*static_cast<ui::TEdit*>(form->ActiveControl()), "5");
+    });
+    RunUntil(Ms(30));
+    EXPECT_EQ(form->Speed.Text(), GetParam().Speed);
+    EXPECT_EQ(form->Count.Text(), GetParam().Count);
+    EXPECT_EQ(form->Note.Text(), "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Focus, KeyboardBox,
+    ::testing::Values(
+        FocusCase{"AsTheWindowAppears", [](HeadlessBackend&, FocusForm&) {}, "5", "120"},
+        FocusCase{"AfterTab", [](HeadlessBackend& b, FocusForm& f) { b.Key(f, ui::VK_TAB); }, "0",
+                  "5"},
+        FocusCase{"AfterTabFromTheBox",
+                  [](HeadlessBackend& b, FocusForm& f) { b.KeyIn(f.Speed, ui::VK_TAB); }, "0", "5"},
+        FocusCase{"AfterTabAndShiftTab",
+                  [](HeadlessBackend& b, FocusForm& f) {
+                      b.Key(f, ui::VK_TAB);
+                      b.Key(f, ui::VK_TAB, ui::ssShift);
+                  },
+                  "5", "120"},
+        FocusCase{"TabWrapsAround",
+                  [](HeadlessBackend& b, FocusForm& f) {
+                      b.Key(f, ui::VK_TAB);
+                      b.Key(f, ui::VK_TAB);
+                  },
+                  "5", "120"},
+        FocusCase{"AfterAClickIntoTheBox",
+                  [](HeadlessBackend& b, FocusForm& f) { b.ClickControl(f.Count); }, "0", "1205"},
+        FocusCase{"AfterTypingOnce", [](HeadlessBackend& b, FocusForm& f) { b.Type(f.Speed, "7"); },
+                  "75", "120"},
+        FocusCase{"AfterTheProgramSetsItsText",
+                  [](HeadlessBackend&, FocusForm& f) { f.Speed.SetText("12"); }, "125", "120"}),
+    [](const ::testing::TestParamInfo<FocusCase>& param) { return std::string(param.param.Name); });
 
 // ---- Up-down control -----------------------------------------------------------------------
 

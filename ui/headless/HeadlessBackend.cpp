@@ -136,7 +136,16 @@ void HeadlessBackend::Post(PendingInput input) {
 }
 
 void HeadlessBackend::Click(TForm& form, int x, int y, TMouseButton button) {
-    Post(InputEvent::MouseClick(form, button, x, y));
+    Press(form, x, y, button);
+    Release(form, x, y, button);
+}
+
+void HeadlessBackend::Press(TForm& form, int x, int y, TMouseButton button) {
+    Post(InputEvent::MouseDown(form, button, x, y));
+}
+
+void HeadlessBackend::Release(TForm& form, int x, int y, TMouseButton button) {
+    Post(InputEvent::MouseUp(form, button, x, y));
 }
 
 void HeadlessBackend::Key(TForm& form, std::uint16_t key, TShiftState shift) {
@@ -220,8 +229,12 @@ void HeadlessBackend::Poll(InputSink& sink) {
                          [typed](const Window& w) { return w.Form == typed->Form; })) {
             return;
         }
-        sink.PostInput(
-            InputEvent::TextEdited(*typed->Edit, typed->Edit->Text() + typed->Character));
+        // Typed over a whole selected text, the character replaces it; else it is added at the
+        // end, where the caret is.
+        const TEdit& edit = *typed->Edit;
+        sink.PostInput(InputEvent::TextEdited(
+            *typed->Edit,
+            (edit.WholeTextSelected() ? std::string() : edit.Text()) + typed->Character));
         return;
     }
     sink.PostInput(std::move(std::get<InputEvent>(input)));

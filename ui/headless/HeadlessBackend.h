@@ -61,11 +61,17 @@ public:
     std::size_t PendingActions() const { return actions_.size(); }
 
     // Input, posted when called (from an action, or before the run).
-    void Click(TForm& form, int x = 10, int y = 10, TMouseButton button = TMouseButton::mbLeft);
+    // A press and a release of the button at the same place.
+    void Click(TForm& form, int x = 1, int y = 1, TMouseButton button = TMouseButton::mbLeft);
+    void Press(TForm& form, int x, int y, TMouseButton button = TMouseButton::mbLeft);
+    // The release goes to the window that had the press, wherever the pointer is.
+    void Release(TForm& form, int x, int y, TMouseButton button = TMouseButton::mbLeft);
     void Key(TForm& form, std::uint16_t key, TShiftState shift = 0);
     void CloseRequest(TForm& form);
+    // A click on a button, a radio item (value), an arrow (value), or into an edit box.
     void ClickControl(TControl& control, int value = 0);
-    // Types the characters one by one at the end of the box's text.
+    // Types the characters one by one at the end of the box's text, or over it when it is
+    // wholly selected (as the box with the keyboard is when its window appears).
     void Type(TEdit& edit, const std::string& text);
     // Replaces the box's whole text, as a paste over a selection would.
     void ReplaceText(TEdit& edit, const std::string& text);

@@ -348,6 +348,12 @@ void QtWindow::Show(ShowState state) {
         }
     }
     first->setFocus(Qt::ActiveWindowFocusReason);
+    // An edit box that gets the keyboard as its window appears has its whole text selected,
+    // so that typing replaces it. (Qt selects it by itself only for Tab and Shift+Tab; a click
+    // places the caret.)
+    if (auto* box = qobject_cast<QLineEdit*>(first)) {
+        box->selectAll();
+    }
 }
 
 void QtWindow::Hide() {

@@ -89,23 +89,41 @@ bool FormWidget::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void FormWidget::mousePressEvent(QMouseEvent* event) {
-    TMouseButton button = TMouseButton::mbLeft;
-    switch (event->button()) {
+namespace {
+
+bool LibraryButton(Qt::MouseButton qt, TMouseButton& button) {
+    switch (qt) {
     case Qt::LeftButton:
         button = TMouseButton::mbLeft;
-        break;
+        return true;
     case Qt::RightButton:
         button = TMouseButton::mbRight;
-        break;
+        return true;
     case Qt::MiddleButton:
         button = TMouseButton::mbMiddle;
-        break;
+        return true;
     default:
-        return;
+        return false;
     }
-    const QPoint at = event->position().toPoint();
-    owner_.Queue(InputEvent::MouseClick(owner_.Form(), button, at.x(), at.y()));
+}
+
+} // namespace
+
+void FormWidget::mousePressEvent(QMouseEvent* event) {
+    TMouseButton button = TMouseButton::mbLeft;
+    if (LibraryButton(event->button(), button)) {
+        const QPoint at = event->position().toPoint();
+        owner_.Queue(InputEvent::MouseDown(owner_.Form(), button, at.x(), at.y()));
+    }
+}
+
+void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
+    // Qt sends the release to the widget that had the press, also when the pointer has left it.
+    TMouseButton button = TMouseButton::mbLeft;
+    if (LibraryButton(event->button(), button)) {
+        const QPoint at = event->position().toPoint();
+        owner_.Queue(InputEvent::MouseUp(owner_.Form(), button, at.x(), at.y()));
+    }
 }
 
 void FormWidget::closeEvent(QCloseEvent* event) {
