@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The settings dialog as the real program shows it: its window, its colours where each
-# control stands, and the countdown that changes only the countdown box.
+# control stands, the speed box's text selected as the dialog appears, and the countdown that
+# changes only the countdown box.
 # Usage: dialog.sh path/to/pluie
 source "$(dirname "$0")/lib.sh"
 
@@ -41,7 +42,10 @@ expect_ge "red countdown digits" "$(count_colour "$WORK/first.png" "$(at 49x37+2
 expect_ge "blue speed label" "$(count_colour "$WORK/first.png" "$(at 193x16+8+96)" blue 30)" 150
 expect_ge "blue text reaches the label's end" "$(count_colour "$WORK/first.png" "$(at 20x16+180+96)" blue 30)" 5
 expect_ge "white speed box" "$(count_colour "$WORK/first.png" "$(at 41x24+208+92)" white 3)" 400
-expect_ge "blue speed digit" "$(count_colour "$WORK/first.png" "$(at 41x24+208+92)" blue 30)" 10
+# The box has the keyboard as the dialog appears, its whole text selected: the selection's
+# colour behind the digits, which then show in the selected text's colour.
+expect_ge "speed text selected" "$(count_colour "$WORK/first.png" "$(at 41x24+208+92)" '#308CC6' 10)" 100
+expect_eq "no blue digit over the selection" "$(count_colour "$WORK/first.png" "$(at 41x24+208+92)" blue 30)" 0
 
 # The two buttons: the key glyph's yellow and the door's blue, each left of a dark caption.
 expect_ge "yellow key glyph" "$(count_colour "$WORK/first.png" "$(at 100x25+8+60)" '#FFFF00' 20)" 10
@@ -61,6 +65,14 @@ expect_ge "countdown box changed" "$(count_differences "$WORK/first.png" "$WORK/
 for region in 185x48+8+8 257x25+8+60 193x16+8+96 257x105+8+125 257x25+8+236 10x10+200+30; do
     expect_eq "unchanged $region" "$(count_differences "$WORK/first.png" "$WORK/second.png" "$(at "$region")")" 0
 done
+
+# Tab gives the keyboard to the resolutions: the box's selection is no longer drawn and its
+# digits show blue.
+xdotool key Tab
+sleep 0.5
+screenshot "$WORK/third.png"
+expect_ge "blue speed digit" "$(count_colour "$WORK/third.png" "$(at 41x24+208+92)" blue 30)" 10
+expect_eq "no selection once the keyboard left" "$(count_colour "$WORK/third.png" "$(at 41x24+208+92)" '#308CC6' 10)" 0
 
 if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then
     "$CONVERT" "$WORK/first.png" -crop "274x271+$ox+$oy" +repage "$PLUIE_SCREENSHOT_DIR/dialog.png"
