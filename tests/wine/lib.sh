@@ -43,3 +43,32 @@ at() {
 click_client() {
     xdotool mousemove "$((ox + $1))" "$((oy + $2))" click 1
 }
+
+# Starts the program as a launcher asking for a minimized start does (`start /min`: the
+# process's start-up information carries the show state). `start` would run it in its own
+# folder: /d names the scratch folder, as a path of Wine's drive Z: (the Unix root).
+start_pluie_minimized() {
+    local folder="Z:${WORK//\//\\}"
+    (cd "$WORK" && exec "$WINE_RUN" start /wait /min /d "$folder" /unix "$PLUIE") \
+        >"$WORK/pluie.log" 2>&1 &
+    PLUIE_PID=$!
+}
+
+# Prints the child controls of the visible windows captioned $1, one per line: class, tab,
+# text ("icon" for an icon; a checked radio button also has a tab and "checked"). Run in a
+# UTF-8 locale so that wine passes a caption such as "Réglages" on unchanged.
+WINDOW_TEXTS=${PLUIE_WINDOW_TEXTS:-$(dirname "$PLUIE")/tests/wine/window_texts.exe}
+window_texts() {
+    { LC_ALL=C.UTF-8 "$WINE_RUN" "$WINDOW_TEXTS" "$1" || true; } | tr -d '\r'
+}
+
+# The text of the control of class $2 that comes $3-th (from 1) in window $1's list.
+control_text() {
+    window_texts "$1" | awk -F '\t' -v cls="$2" -v n="$3" '$1 == cls && ++seen == n { print $2 }'
+}
+
+# A close request to each of the program's top-level windows, as the system sends when the
+# user logs off or a task manager ends the program politely.
+close_request() {
+    "$WINE_RUN" taskkill /im "$(basename "$PLUIE")" >/dev/null
+}

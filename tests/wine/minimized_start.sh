@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# A minimized start (`start /min`): the launcher's show state is for the main window, the
+# rain, and not for the settings dialog. The dialog comes up at its size and takes the
+# keyboard, with the speed box's text selected, so a typed digit replaces it; after its close
+# button the rain window is there but minimized: it does not cover the screen and nothing of
+# the rain is seen. A close request ends the run with exit code 0.
+# Usage: minimized_start.sh path/to/pluie.exe
+source "$(dirname "$0")/lib.sh"
+
+start_xvfb
+settings_file '1\r\n0\r\n'
+start_pluie_minimized
+dialog=$(find_window '^Réglages$' 60) || { fail "no settings dialog"; finish; }
+sleep 0.5
+expect_eq "the dialog at its size, not minimized" "$(window_geometry "$dialog" | cut -d+ -f1)" \
+    280x296
+client_origin "$dialog" 274 271
+screenshot "$WORK/dialog.png"
+expect_ge "the dialog's face shown" "$(count_colour "$WORK/dialog.png" "$(at 257x105+8+125)" '#F0F0F0' 3)" 15000
+
+# The keyboard is in the speed box with its text selected.
+xdotool type --delay 80 7
+sleep 0.3
+expect_eq "the typed speed in the box" "$(control_text 'Réglages' Edit 1)" 7
+click_client 136 248
+wait_gone '^Réglages$' 20 || fail "the dialog is still shown"
+sleep 0.5
+expect_eq "settings file after the close button" "$(settings_bytes)" "31 0d 0a 37 0d 0a"
+
+rain=$(xdotool search --name '^Form1$' 2>/dev/null | head -n1 || true)
+[ -n "$rain" ] || { fail "no rain window"; finish; }
+sleep 2
+geometry=$(window_geometry "$rain")
+if [ "$geometry" = "1280x1024+0+0" ]; then
+    fail "the rain window covers the screen ($geometry)"
+else
+    pass "the rain window does not cover the screen ($geometry)"
+fi
+screenshot "$WORK/minimized.png"
+expect_eq "no rain seen" "$(count_lit "$WORK/minimized.png" 1280x1024+0+0)" 0
+if running; then pass "the program runs on, minimized"; else fail "the program ended"; fi
+
+close_request
+wait_exit 20
+expect_eq "exit code after a close request" "$PLUIE_EXIT" 0
+expect_eq "settings file unchanged at exit" "$(settings_bytes)" "31 0d 0a 37 0d 0a"
+finish
