@@ -1,0 +1,39 @@
+#pragma once
+// The native side of pluie.scr: where its settings live, the full-screen window that any
+// input ends, and the window it draws into inside the system's preview. Handles are passed as
+// void*, so that this header does not include windows.h.
+
+#include "ui/Backend.h"
+#include "ui/Forms.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace saver::windows {
+
+// The user's application-data folder (roaming) with "pluie" after it; empty when the system
+// names none. The system starts a screen saver in a folder of its own, so the settings cannot
+// be in the current folder as the program's are.
+std::filesystem::path SettingsFolder();
+
+// Makes the folder and, when it holds no entry of the settings file's name, writes the
+// starting settings file there (a file that is there is never touched). Empty on success,
+// else the reason, naming the path.
+std::string PrepareSettingsFolder(const std::filesystem::path& folder);
+
+// Wraps a window of the Win32 backend for the full-screen run: on top of every other window,
+// no mouse cursor, and any key, button, wheel turn or mouse movement beyond a few pixels
+// requests the end of the run.
+std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> window);
+
+// A child window filling the client area of parent (the system's preview), drawn from the
+// form's surface. It takes no input. When the parent goes away the run is asked to end. Throws
+// ui::Exception when parent is no window.
+std::unique_ptr<ui::NativeWindow> OpenPreviewWindow(ui::TForm& form, void* parent);
+
+// Makes the top-level window of form belong to owner (the system's settings page), so that it
+// stays above it. Nothing when owner is no window.
+void SetOwner(ui::TForm& form, void* owner);
+
+} // namespace saver::windows
