@@ -91,6 +91,12 @@ public:
 
     void Show(ui::ShowState state) override {
         inner_->Show(state);
+        // Where the mouse is when the rain appears is where it must stay; the first move
+        // reported may already come from a hand on the mouse.
+        POINT at{};
+        if (!mouse_ && GetCursorPos(&at)) {
+            mouse_ = at;
+        }
         if (hwnd_ != nullptr) {
             SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         }

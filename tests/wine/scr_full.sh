@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# pluie.scr /s under Wine: the rain on the whole screen at once, no dialog, the settings from
+# the application-data folder (missing: the 1024X768 grid and one line on the error stream),
+# and the end of the run on any input: a key, a button, the wheel, the mouse moved beyond a few
+# pixels; a mouse moved by a few pixels does not end it.
+# Usage: scr_full.sh path/to/pluie.scr
+source "$(dirname "$0")/scr_lib.sh"
+
+start_xvfb
+scr_settings_dir
+xdotool mousemove 640 512
+
+# No settings file: the fixed grid, 51 columns (x < 1020), said once on the error stream.
+start_scr /s
+wait_lit 1280x1024+0+0 60 2000 || { fail "no rain"; finish; }
+sleep 2
+screenshot "$WORK/missing.png"
+rain=$(find_window '^Form1$' 5) || { fail "no rain window"; finish; }
+expect_eq "rain window covers the screen" "$(window_geometry "$rain")" 1280x1024+0+0
+if find_window '^Réglages$' 1 >/dev/null; then fail "a settings dialog is shown"; fi
+expect_ge "rain in the columns of the fixed grid beyond 800" "$(count_lit "$WORK/missing.png" 220x1024+800+0)" 50
+expect_eq "nothing lit right of the fixed grid" "$(count_lit "$WORK/missing.png" 260x1024+1020+0)" 0
+expect_eq "lines about the settings" "$(grep -c 'Ecran.txt' "$WORK/pluie.log" || true)" 1
+expect_eq "the line names the grid taken" "$(grep -c 'grille 1024X768, vitesse 0' "$WORK/pluie.log" || true)" 1
+
+# A few pixels of drift do not end the run.
+xdotool mousemove 643 509
+sleep 0.5
+xdotool mousemove 637 515
+sleep 3
+if running; then pass "running after the mouse moved by 3 pixels"; else fail "ended by a 3-pixel move"; fi
+xdotool key a
+wait_exit 15
+expect_eq "exit code after a key" "$PLUIE_EXIT" 0
+
+# Preset 0 ("800X600", 40 columns): nothing lit right of x = 800. Each input ends a run.
+scr_settings '0\r\n0\r\n'
+for input in "click 1" "click 3" "click 2" "click 4" "mousemove 700 600" "key Escape"; do
+    xdotool mousemove 640 512
+    start_scr /s
+    wait_lit 800x1024+0+0 60 1000 || { fail "no rain before: $input"; continue; }
+    if [ "$input" = "click 1" ]; then
+        sleep 1
+        screenshot "$WORK/preset.png"
+        expect_eq "nothing lit right of the preset's grid" "$(count_lit "$WORK/preset.png" 480x1024+800+0)" 0
+        expect_eq "no line about a good settings file" "$(grep -c 'Ecran.txt' "$WORK/pluie.log" || true)" 0
+    fi
+    # shellcheck disable=SC2086
+    xdotool $input
+    wait_exit 15
+    expect_eq "exit code after: $input" "$PLUIE_EXIT" 0
+    if [ "$PLUIE_EXIT" = running ]; then
+        kill "$PLUIE_PID" 2>/dev/null || true
+        wait "$PLUIE_PID" 2>/dev/null || true
+        PLUIE_PID=""
+    fi
+done
+
+if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then
+    cp "$WORK/missing.png" "$PLUIE_SCREENSHOT_DIR/scr-full-screen.png"
+fi
+finish
