@@ -71,12 +71,10 @@ ScrOptions ParseScrOptions(std::span<const std::string_view> args) {
 }
 
 std::string ScrUsage() {
-    return "usage : pluie.scr [/s | /c[:FENÊTRE] | /p FENÊTRE]\n"
-           "  /s           la pluie sur tout l'écran, jusqu'à une touche, un clic ou un mouvement "
-           "de la souris\n"
-           "  /c           la fenêtre \"Réglages\", qui enregistre les réglages (aussi sans "
-           "argument)\n"
-           "  /p FENÊTRE   la pluie dans la fenêtre d'aperçu FENÊTRE\n"
+    return "usage : pluie.scr [/s | /c | /p FENÊTRE]\n"
+           "/s : la pluie sur tout l'écran\n"
+           "/c : la fenêtre \"Réglages\" (aussi sans argument)\n"
+           "/p FENÊTRE : la pluie dans la fenêtre d'aperçu\n"
            "Réglages : %APPDATA%\\pluie\\Ecran.txt\n";
 }
 
