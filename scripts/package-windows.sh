@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the download for Windows users, pluie-<version>-windows.zip, from the cross build:
-# pluie.exe (stripped of its debugging information), a starting Ecran.txt (resolution index 1,
-# speed 0) and LISEZMOI.txt, a short README in French and English. Then checks the zip as a
-# user gets it: unpacked, its files listed, the program a Windows executable that imports
-# only the system's DLLs, the settings file's exact bytes; prints the sizes.
+# pluie.exe and the screen saver pluie.scr (stripped of their debugging information), a
+# starting Ecran.txt (resolution index 1, speed 0) and LISEZMOI.txt, a short README in French
+# and English. Then checks the zip as a user gets it: unpacked, its files listed, both programs
+# Windows executables that import only the system's DLLs, the settings file's exact bytes;
+# prints the sizes.
 #
 #   bash scripts/package-windows.sh [build folder]     (default build-win/, see the preset
 #                                                         "windows"; the zip is put there)
@@ -12,11 +13,14 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build-win}
 exe=$build/pluie.exe
-if [ ! -f "$exe" ]; then
-    echo "package-windows: $exe not found; build it first:" >&2
-    echo "  cmake --preset windows && cmake --build --preset windows" >&2
-    exit 1
-fi
+scr=$build/pluie.scr
+for program in "$exe" "$scr"; do
+    if [ ! -f "$program" ]; then
+        echo "package-windows: $program not found; build it first:" >&2
+        echo "  cmake --preset windows && cmake --build --preset windows" >&2
+        exit 1
+    fi
+done
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 if [ -z "$version" ]; then
     echo "package-windows: no project version in $build/CMakeCache.txt" >&2
@@ -33,6 +37,7 @@ trap 'rm -rf "$stage" "$check"' EXIT
 
 mkdir "$stage/$name"
 "$strip" -o "$stage/$name/pluie.exe" "$exe"
+"$strip" -o "$stage/$name/pluie.scr" "$scr"
 printf '1\r\n0\r\n' >"$stage/$name/Ecran.txt"
 # CR LF line ends and a UTF-8 byte order mark, so that every Notepad shows the accents.
 printf '\357\273\277' >"$stage/$name/LISEZMOI.txt"
@@ -50,19 +55,23 @@ fail() {
     exit 1
 }
 got=$(cd "$check/$name" && find . -type f -printf '%P\n' | sort | tr '\n' ' ')
-[ "$got" = "Ecran.txt LISEZMOI.txt pluie.exe " ] || fail "unexpected files in the zip: $got"
-[ "$(head -c 2 "$check/$name/pluie.exe")" = MZ ] || fail "pluie.exe is no Windows executable"
-dlls=$("$objdump" -p "$check/$name/pluie.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'a-z' 'A-Z' |
-    sort | tr '\n' ' ')
-for dll in $dlls; do
-    case $dll in
-    KERNEL32.DLL | USER32.DLL | GDI32.DLL | COMCTL32.DLL | WINMM.DLL | MSVCRT.DLL | ADVAPI32.DLL | \
-        SHELL32.DLL | OLE32.DLL | UXTHEME.DLL) ;;
-    *) fail "pluie.exe needs $dll, which Windows does not ship" ;;
-    esac
+[ "$got" = "Ecran.txt LISEZMOI.txt pluie.exe pluie.scr " ] || fail "unexpected files in the zip: $got"
+for program in pluie.exe pluie.scr; do
+    [ "$(head -c 2 "$check/$name/$program")" = MZ ] || fail "$program is no Windows executable"
+    dlls=$("$objdump" -p "$check/$name/$program" | sed -n 's/^\s*DLL Name: //p' | tr 'a-z' 'A-Z' |
+        sort | tr '\n' ' ')
+    for dll in $dlls; do
+        case $dll in
+        KERNEL32.DLL | USER32.DLL | GDI32.DLL | COMCTL32.DLL | WINMM.DLL | MSVCRT.DLL | ADVAPI32.DLL | \
+            SHELL32.DLL | OLE32.DLL | UXTHEME.DLL) ;;
+        *) fail "$program needs $dll, which Windows does not ship" ;;
+        esac
+    done
+    echo "$program imports: $dlls"
 done
 [ "$(od -An -tx1 "$check/$name/Ecran.txt" | tr -d ' \n')" = 310d0a300d0a ] ||
     fail "Ecran.txt is not the bytes 31 0D 0A 30 0D 0A"
-grep -q 'pluie.scr' "$check/$name/LISEZMOI.txt" || fail "LISEZMOI.txt lacks the screen saver"
-echo "pluie.exe imports: $dlls"
-echo "pluie.exe: $(stat -c %s "$check/$name/pluie.exe") bytes; zip: $(stat -c %s "$zip") bytes"
+grep -q 'APPDATA%\\pluie\\Ecran.txt' "$check/$name/LISEZMOI.txt" ||
+    fail "LISEZMOI.txt does not say where the screen saver's settings are"
+echo "pluie.exe: $(stat -c %s "$check/$name/pluie.exe") bytes; pluie.scr: $(stat -c %s \
+    "$check/$name/pluie.scr") bytes; zip: $(stat -c %s "$zip") bytes"
