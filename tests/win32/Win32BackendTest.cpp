@@ -350,9 +350,34 @@ TEST_F(Win32BackendTest, KeysAndClicksOnAWindowWithoutControlsReachIt) {
         PostMessageW(hwnd, WM_KEYDOWN, key, 1);
     }
     PostMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(hwnd, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
     PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(6, 5));
     ASSERT_TRUE(RunUntil([&] { return clicks == 1 && keys.size() == 2; }));
     EXPECT_THAT(keys, ::testing::ElementsAre(std::uint16_t{'X'}, std::uint16_t{VK_F4}));
+}
+
+// A click is the left button's press and its release within the client area: the press
+// alone, or a release after the pointer left the window, clicks nothing.
+TEST_F(Win32BackendTest, OnlyALeftPressAndItsReleaseOnTheWindowClickIt) {
+    Black* form = app.NewForm<Black>();
+    int clicks = 0;
+    form->OnClick = [&](ui::TObject*) { ++clicks; };
+    form->Show();
+    Settle();
+    HWND hwnd = H(Native(*form).Handle());
+    PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
+    Settle();
+    EXPECT_EQ(clicks, 0) << "the press alone clicked";
+    EXPECT_EQ(GetCapture(), hwnd) << "the window did not keep the mouse for the release";
+    PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(31, 41));
+    ASSERT_TRUE(RunUntil([&] { return clicks == 1; }));
+    EXPECT_EQ(GetCapture(), nullptr);
+    // Released left of the window: the captured release has a negative x.
+    PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
+    PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(-5), 40));
+    Settle();
+    EXPECT_EQ(clicks, 1) << "a release off the window clicked";
 }
 
 // A notice or error box as the system's message boxes look, and the library's 1 ms timer

@@ -2,6 +2,7 @@
 # The rain of the Windows program under Wine: cells only in the grid's columns (x = c * 20 to c * 20 + 16) and
 # rows, black strips between the columns and nothing beyond the grid; mint heads; each
 # layer's tint, the narrow layers only in the middle of their cells.
+# A left press alone leaves it running; its release ends it.
 # Usage: rain.sh path/to/pluie.exe
 source "$(dirname "$0")/lib.sh"
 
@@ -64,7 +65,11 @@ select_colour 'rgb(247,205,153)' "$WORK/sand.png"
 mask "$WORK/middle2.png" 1 15
 expect_eq "sand pixels outside cell columns 1-15" "$(inside_mask "$WORK/sand.png" "$WORK/middle2.png")" 0
 
-xdotool mousemove 400 300 click 1
+# A click is the left button's press and its release: the press alone leaves the rain running.
+xdotool mousemove 400 300 mousedown 1
+sleep 1.5
+if running; then pass "a left press without its release leaves the rain running"; else fail "the program ended on the press alone"; fi
+xdotool mouseup 1
 wait_exit 20
 expect_eq "exit code after a left click" "$PLUIE_EXIT" 0
 finish

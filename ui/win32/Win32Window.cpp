@@ -615,8 +615,24 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         const TMouseButton button = message == WM_LBUTTONDOWN   ? TMouseButton::mbLeft
                                     : message == WM_RBUTTONDOWN ? TMouseButton::mbRight
                                                                 : TMouseButton::mbMiddle;
-        backend_.Queue(InputEvent::MouseClick(form_, button, static_cast<short>(LOWORD(lParam)),
-                                              static_cast<short>(HIWORD(lParam))));
+        // The window keeps the mouse until the button is released, so that the release comes
+        // here also when the pointer has left it (its coordinates are then outside).
+        SetCapture(hwnd);
+        backend_.Queue(InputEvent::MouseDown(form_, button, static_cast<short>(LOWORD(lParam)),
+                                             static_cast<short>(HIWORD(lParam))));
+        return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+        const TMouseButton button = message == WM_LBUTTONUP   ? TMouseButton::mbLeft
+                                    : message == WM_RBUTTONUP ? TMouseButton::mbRight
+                                                              : TMouseButton::mbMiddle;
+        if (GetCapture() == hwnd && (wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) {
+            ReleaseCapture();
+        }
+        backend_.Queue(InputEvent::MouseUp(form_, button, static_cast<short>(LOWORD(lParam)),
+                                           static_cast<short>(HIWORD(lParam))));
         return 0;
     }
     case WM_KEYDOWN:
