@@ -54,7 +54,9 @@ public:
         // Modal to the program: its other windows take no input while the box is up.
         EnumThreadWindows(GetCurrentThreadId(), DisableOther, reinterpret_cast<LPARAM>(this));
         MessageBeep(request.Icon == MessageIcon::Stop ? MB_ICONHAND : MB_OK);
-        ShowWindow(hwnd_, SW_SHOW);
+        // Not ShowWindow: a minimized start's show state, which Windows may give to the
+        // process's first ShowWindow command, must not hide a notice shown before the rain.
+        SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         SetForegroundWindow(hwnd_);
         SetFocus(ok_);
         UpdateWindow(hwnd_);

@@ -437,7 +437,11 @@ void Win32Window::Show(ShowState state) {
         return;
     }
     case ShowState::Normal:
-        ShowWindow(hwnd, SW_SHOW);
+        // Windows may replace a process's first ShowWindow command by the launcher's show
+        // state (a minimized start); that state is the main window's alone, applied by the
+        // library, so a window shown normally is shown by SetWindowPos, which it never
+        // changes.
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         break;
     }
     SetForegroundWindow(hwnd);
