@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   libfreetype-dev libpng-dev
   clang libclang-rt-dev
-  libxcb1-dev
+  libxcb1-dev libxcb-shm0-dev
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-ipafont-gothic
   valgrind

@@ -104,6 +104,11 @@ public:
     virtual Duration FramePeriod() const { return DefaultFramePeriod; }
     // A control's state (text, position, selection...) changed in the library.
     virtual void ControlChanged(TControl& control) = 0;
+    // Memory for the form's surface of `size` that the display reads from itself, so that
+    // the pixels are kept once and a push copies none; null when the window has none (the
+    // surface then keeps its own pixels and PushPixels copies them). Called when the window
+    // appears, after Show; the pixels in it are the surface's from then on.
+    virtual std::shared_ptr<TPixel[]> SurfaceMemory(TSize /*size*/) { return nullptr; }
 };
 
 enum class MessageIcon { None, Stop };

@@ -155,7 +155,7 @@ void TForm::ResizeSurface(TSize size) {
     // A window that appears paints its black (or face-coloured) background; nothing drawn
     // while it was hidden survives.
     surface_.SetSize(0, 0);
-    surface_.SetSize(size.Width, size.Height);
+    surface_.SetSize(size.Width, size.Height, native_->SurfaceMemory(size));
     std::fill(surface_.Pixels().begin(), surface_.Pixels().end(), Color);
 }
 

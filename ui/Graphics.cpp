@@ -168,8 +168,31 @@ void TCanvas::BeforeBusyWait() {
 // TBitmap
 
 TBitmap::TBitmap(int width, int height, TPixel fill)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), fill) {}
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), own_(Count(), fill),
+      data_(own_.data()) {}
+
+void TBitmap::Own(std::vector<TPixel> pixels, int w, int h) {
+    own_ = std::move(pixels);
+    shared_.reset();
+    data_ = own_.data();
+    width_ = w;
+    height_ = h;
+}
+
+void TBitmap::SetSize(int w, int h, std::shared_ptr<TPixel[]> memory) {
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+    if (memory == nullptr || w == 0 || h == 0) {
+        Own({}, 0, 0);
+        SetSize(w, h);
+        return;
+    }
+    own_ = {};
+    shared_ = std::move(memory);
+    data_ = shared_.get();
+    width_ = w;
+    height_ = h;
+}
 
 void TBitmap::SetSize(int w, int h) {
     w = std::max(w, 0);
@@ -181,12 +204,10 @@ void TBitmap::SetSize(int w, int h) {
     const int keepWidth = std::min(w, width_);
     const int keepHeight = std::min(h, height_);
     for (int row = 0; row < keepHeight; ++row) {
-        std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width_, keepWidth,
+        std::copy_n(data_ + static_cast<std::ptrdiff_t>(row) * width_, keepWidth,
                     resized.begin() + static_cast<std::ptrdiff_t>(row) * w);
     }
-    pixels_ = std::move(resized);
-    width_ = w;
-    height_ = h;
+    Own(std::move(resized), w, h);
 }
 
 TCanvas& TBitmap::Canvas() {
@@ -286,9 +307,7 @@ void TBitmap::LoadFromBmp(std::span<const std::uint8_t> data) {
         }
     }
 
-    pixels_ = std::move(pixels);
-    width_ = w;
-    height_ = h;
+    Own(std::move(pixels), w, h);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -86,15 +86,18 @@ public:
     void SetWidth(int w) { SetSize(w, height_); }
     void SetHeight(int h) { SetSize(width_, h); }
     void SetSize(int w, int h);
+    // Makes the bitmap w x h in `memory` (w * h pixels, row after row), which it then shares
+    // with whoever gave it: a window's image that the display reads straight from, so that
+    // the pixels are not kept twice. The pixels are what the memory holds. A later size
+    // change moves them back into memory of the bitmap's own.
+    void SetSize(int w, int h, std::shared_ptr<TPixel[]> memory);
 
-    TPixel Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
-    void SetPixel(int x, int y, TPixel p) { pixels_[static_cast<std::size_t>(y * width_ + x)] = p; }
-    TPixel* ScanLine(int y) { return pixels_.data() + static_cast<std::ptrdiff_t>(y) * width_; }
-    const TPixel* ScanLine(int y) const {
-        return pixels_.data() + static_cast<std::ptrdiff_t>(y) * width_;
-    }
-    std::span<TPixel> Pixels() { return pixels_; }
-    std::span<const TPixel> Pixels() const { return pixels_; }
+    TPixel Pixel(int x, int y) const { return data_[static_cast<std::size_t>(y * width_ + x)]; }
+    void SetPixel(int x, int y, TPixel p) { data_[static_cast<std::size_t>(y * width_ + x)] = p; }
+    TPixel* ScanLine(int y) { return data_ + static_cast<std::ptrdiff_t>(y) * width_; }
+    const TPixel* ScanLine(int y) const { return data_ + static_cast<std::ptrdiff_t>(y) * width_; }
+    std::span<TPixel> Pixels() { return {data_, Count()}; }
+    std::span<const TPixel> Pixels() const { return {data_, Count()}; }
 
     // Reads a BMP file held in memory (uncompressed 1, 4, 8, 24 or 32 bits per pixel,
     // bottom-up or top-down). Throws EInvalidGraphic("Image de bitmap non valide") when the
@@ -105,8 +108,15 @@ public:
     TCanvas& Canvas();
 
 private:
+    std::size_t Count() const {
+        return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    }
+    void Own(std::vector<TPixel> pixels, int w, int h);
+
     int width_ = 0, height_ = 0;
-    std::vector<TPixel> pixels_;
+    std::vector<TPixel> own_;
+    std::shared_ptr<TPixel[]> shared_;
+    TPixel* data_ = nullptr; // own_'s or shared_'s pixels
     std::unique_ptr<TCanvas> canvas_;
 };
 

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -246,6 +248,35 @@ TEST(BitmapTest, SizeChangesKeepOverlapAndBlackenNewPixels) {
     EXPECT_EQ(b.Width(), 2);
     b.SetHeight(1);
     EXPECT_EQ(b.Pixel(1, 0), ui::clBlack);
+}
+
+// A window's image that the display reads from: the bitmap draws into it, and lets it go
+// (with its pixels copied) when its size changes.
+TEST(BitmapTest, GivenMemoryHoldsThePixelsUntilTheSizeChanges) {
+    std::shared_ptr<ui::TPixel[]> memory(new ui::TPixel[6]);
+    std::fill_n(memory.get(), 6, ui::Rgb(1, 2, 3));
+    TBitmap b;
+    b.SetSize(3, 2, memory);
+    EXPECT_EQ(b.Pixel(2, 1), ui::Rgb(1, 2, 3));
+    const ui::TPixel red = ui::Rgb(255, 0, 0);
+    b.Canvas().FillRect({1, 1, 3, 2}, red);
+    EXPECT_EQ(memory[4], red);
+    EXPECT_EQ(memory[5], red);
+    EXPECT_EQ(memory[3], ui::Rgb(1, 2, 3));
+    EXPECT_EQ(b.Pixels().data(), memory.get());
+    EXPECT_EQ(b.Pixels().size(), 6u);
+
+    b.SetSize(4, 2);
+    EXPECT_EQ(memory.use_count(), 1);
+    EXPECT_EQ(b.Pixel(2, 1), red);
+    EXPECT_EQ(b.Pixel(3, 1), ui::clBlack);
+    b.SetPixel(0, 0, red);
+    EXPECT_EQ(memory[0], ui::Rgb(1, 2, 3));
+
+    // No memory given: the bitmap's own, black.
+    b.SetSize(2, 2, nullptr);
+    EXPECT_EQ(b.Pixels().size(), 4u);
+    EXPECT_EQ(b.Pixel(1, 1), ui::clBlack);
 }
 
 // ---------------------------------------------------------------------------------------

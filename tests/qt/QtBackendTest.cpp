@@ -25,6 +25,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -615,6 +616,36 @@ TEST_F(QtBackendTest, PushedPixelsReachTheScreenAndAnExposeShowsBlack) {
     screen = Screen(*rain);
     EXPECT_EQ(screen.pixelColor(44, 20), Qt::black);
     EXPECT_EQ(screen.pixelColor(50, 30), Colour(mint));
+}
+
+// ---- The display's frame ---------------------------------------------------------------------
+
+TEST(FramePeriodTest, OneRefreshOfTheReportedRateOrSixtyHertz) {
+    using std::chrono::microseconds;
+    struct Case {
+        double Hertz;
+        ui::Duration Expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto us = [](ui::Duration d) {
+        return std::chrono::duration<double, std::micro>(d).count();
+    };
+    for (const Case& c : {Case{60.0, ui::DefaultFramePeriod}, Case{144.0, microseconds(6944)},
+                          Case{30.0, microseconds(33333)}, Case{59.94, microseconds(16683)},
+                          Case{0.0, ui::DefaultFramePeriod}, Case{-60.0, ui::DefaultFramePeriod},
+                          Case{nan, ui::DefaultFramePeriod}, Case{1e9, ui::DefaultFramePeriod}}) {
+        const auto got = ui::qt::FramePeriodOf(c.Hertz);
+        EXPECT_NEAR(us(got), us(c.Expected), 1.0) << c.Hertz << " Hz";
+    }
+}
+
+TEST_F(QtBackendTest, RainWindowsFrameIsItsScreensRefresh) {
+    auto* rain = app.NewForm<Rain>();
+    rain->Show();
+    Drain();
+    const QScreen* screen = Native(*rain).Widget()->screen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(Native(*rain).FramePeriod(), ui::qt::FramePeriodOf(screen->refreshRate()));
 }
 
 // ---- Notices and waits ---------------------------------------------------------------------

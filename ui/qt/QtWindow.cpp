@@ -4,6 +4,7 @@
 #include "ui/Forms.h"
 #include "ui/qt/KeyMap.h"
 #include "ui/qt/QtBackend.h"
+#include "ui/qt/ShmImage.h"
 #include "ui/qt/Widgets.h"
 
 #include <QGroupBox>
@@ -15,8 +16,10 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui::qt {
 
@@ -81,7 +84,24 @@ Qt::WindowFlags FlagsOf(const TForm& form) {
     return Qt::Window;
 }
 
+// The connection to the X server when the program runs on one (null on other platforms).
+xcb_connection_t* XConnection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 } // namespace
+
+Duration FramePeriodOf(double hertz) {
+    // Above 1000 Hz is no display's rate but a wrong report.
+    if (!std::isfinite(hertz) || hertz < 1.0 || hertz > 1000.0) {
+        return DefaultFramePeriod;
+    }
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / hertz));
+}
 
 QtWindow::QtWindow(QtBackend& backend, TForm& form)
     : backend_(backend), form_(form), widget_(std::make_unique<FormWidget>(*this, FlagsOf(form))) {
@@ -98,6 +118,16 @@ QtWindow::QtWindow(QtBackend& backend, TForm& form)
     }
     BuildControls();
     BuildTabChain();
+    // A window that shows no controls (the rain) is painted straight from the surface, held in an
+    // image that the X server shares: one copy of its pixels, and a push is one request.
+    // Dialogs keep Qt's painting, which their controls need.
+    const bool shows_controls = std::any_of(mirrors_.begin(), mirrors_.end(), [](const auto& m) {
+        return m.second->Widget != nullptr;
+    });
+    if (!shows_controls && ShmImage::Available(XConnection())) {
+        widget_->setAttribute(Qt::WA_NativeWindow);
+        widget_->SetPaintedDirectly(true);
+    }
 }
 
 QtWindow::~QtWindow() = default;
@@ -368,11 +398,49 @@ TSize QtWindow::ClientSize() const {
     return {widget_->width(), widget_->height()};
 }
 
+std::shared_ptr<TPixel[]> QtWindow::SurfaceMemory(TSize size) {
+    image_.reset();
+    if (widget_->PaintedDirectly()) {
+        image_ =
+            ShmImage::Create(XConnection(), static_cast<std::uint32_t>(widget_->winId()), size);
+        if (image_ == nullptr) {
+            // The server cannot share the image (another machine's display, a visual of
+            // another layout): Qt paints the window from the surface's own pixels.
+            widget_->SetPaintedDirectly(false);
+            return nullptr;
+        }
+        return image_->Memory();
+    }
+    return nullptr;
+}
+
+bool QtWindow::PaintsFromImage() const {
+    const TBitmap& surface = form_.Surface();
+    return image_ != nullptr && surface.Width() == image_->Size().Width &&
+           surface.Height() == image_->Size().Height && !surface.Empty() &&
+           surface.ScanLine(0) == image_->Memory().get();
+}
+
 void QtWindow::PushPixels(const TRect& area) {
     if (!widget_->isVisible() || area.IsEmpty()) {
         return;
     }
+    if (widget_->PaintedDirectly()) {
+        if (PaintsFromImage()) {
+            image_->Put(area);
+            return;
+        }
+        // The surface left the image (it was given another size): back to Qt's painting.
+        image_.reset();
+        widget_->SetPaintedDirectly(false);
+    }
     widget_->Push(QRect(area.Left, area.Top, area.Width(), area.Height()));
+}
+
+Duration QtWindow::FramePeriod() const {
+    const QScreen* screen =
+        widget_->screen() != nullptr ? widget_->screen() : QGuiApplication::primaryScreen();
+    return FramePeriodOf(screen != nullptr ? screen->refreshRate() : 0.0);
 }
 
 void QtWindow::ControlChanged(TControl& control) {

@@ -17,6 +17,11 @@ namespace ui::qt {
 
 class FormWidget;
 class QtBackend;
+class ShmImage;
+
+// One refresh of a display that reports `hertz`; a 60 Hz display when the figure is not a
+// plausible refresh rate (zero, negative, not a number: the system could not tell).
+Duration FramePeriodOf(double hertz);
 
 // Public so that tests can look at the widgets.
 class QtWindow final : public NativeWindow {
@@ -31,7 +36,9 @@ public:
     void SetEnabled(bool enabled) override;
     TSize ClientSize() const override;
     void PushPixels(const TRect& area) override;
+    Duration FramePeriod() const override;
     void ControlChanged(TControl& control) override;
+    std::shared_ptr<TPixel[]> SurfaceMemory(TSize size) override;
 
     // The top-level widget of the form.
     QWidget* Widget() const;
@@ -42,6 +49,8 @@ public:
 
     // Used by the widgets.
     TForm& Form() const { return form_; }
+    // The shared image that the surface lives in, when the window is painted directly.
+    ShmImage* Image() const { return image_.get(); }
     void Queue(InputEvent event);
     // A key press in the control's widget; true when the widget must not see it.
     bool ControlKey(TControl& control, const QKeyEvent& event);
@@ -56,7 +65,10 @@ private:
 
     QtBackend& backend_;
     TForm& form_;
+    bool PaintsFromImage() const;
+
     std::unique_ptr<FormWidget> widget_;
+    std::unique_ptr<ShmImage> image_;
     std::unordered_map<const TControl*, std::unique_ptr<Mirror>> mirrors_;
     std::vector<QWidget*> tab_chain_;
 };

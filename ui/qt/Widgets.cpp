@@ -3,6 +3,7 @@
 #include "ui/Forms.h"
 #include "ui/qt/KeyMap.h"
 #include "ui/qt/QtWindow.h"
+#include "ui/qt/ShmImage.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -33,7 +34,38 @@ void FormWidget::Push(const QRect& area) {
     pushing_ = false;
 }
 
+void FormWidget::SetPaintedDirectly(bool on) {
+    direct_ = on;
+    setAttribute(Qt::WA_PaintOnScreen, on);
+}
+
+QPaintEngine* FormWidget::paintEngine() const {
+    return direct_ ? nullptr : QWidget::paintEngine();
+}
+
+void FormWidget::PaintDirectly(const QRegion& region) {
+    TForm& form = owner_.Form();
+    TBitmap& surface = form.Surface();
+    const QRect bounds(0, 0, surface.Width(), surface.Height());
+    ShmImage* image = owner_.Image();
+    for (const QRect& r : region) {
+        // What the system asked to repaint shows the background, in the surface too.
+        const QRect clear = r.intersected(bounds);
+        for (int y = clear.top(); y <= clear.bottom(); ++y) {
+            std::fill(surface.ScanLine(y) + clear.left(), surface.ScanLine(y) + clear.right() + 1,
+                      form.Color);
+        }
+        if (image != nullptr) {
+            image->Fill({r.left(), r.top(), r.right() + 1, r.bottom() + 1}, form.Color);
+        }
+    }
+}
+
 void FormWidget::paintEvent(QPaintEvent* event) {
+    if (direct_) {
+        PaintDirectly(event->region());
+        return;
+    }
     TForm& form = owner_.Form();
     TBitmap& surface = form.Surface();
     const QRect bounds(0, 0, surface.Width(), surface.Height());

@@ -34,12 +34,20 @@ inline QString Utf8(const std::string& text) {
 // The top-level widget of a form. It paints the form's surface: PushPixels paints an area
 // from it at once; what the system asks to repaint (an expose) shows the background colour,
 // in the surface too. Its input becomes the library's InputEvents, queued by its window.
+//
+// A window without controls on an X server can be painted directly: the surface is then the
+// window's shared-memory image, Qt paints nothing and keeps no backing store for it, and
+// pushes and exposes go to the server through the window's ShmImage.
 class FormWidget final : public QWidget {
 public:
     FormWidget(QtWindow& owner, Qt::WindowFlags flags);
 
     // Paints `area` from the surface now; the rest of the widget is left as it is.
     void Push(const QRect& area);
+    // Painted directly (on) or through Qt's painter and backing store (off, the default).
+    void SetPaintedDirectly(bool on);
+    bool PaintedDirectly() const { return direct_; }
+    QPaintEngine* paintEngine() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,8 +57,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void PaintDirectly(const QRegion& region);
+
     QtWindow& owner_;
     bool pushing_ = false;
+    bool direct_ = false;
     QRect push_area_;
 };
 
