@@ -29,6 +29,9 @@ public:
     ui::TSize ClientSize() const override { return inner_->ClientSize(); }
     void PushPixels(const ui::TRect& area) override { inner_->PushPixels(area); }
     ui::Duration FramePeriod() const override { return inner_->FramePeriod(); }
+    std::shared_ptr<ui::TPixel[]> SurfaceMemory(ui::TSize size) override {
+        return inner_->SurfaceMemory(size);
+    }
     void ControlChanged(ui::TControl& control) override { inner_->ControlChanged(control); }
 
 private:
