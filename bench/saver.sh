@@ -14,12 +14,13 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(readlink -f "${1:-$repo/build}")
 seconds=${PLUIE_SAVER_SECONDS:-5}
 stops=${PLUIE_SAVER_STOPS:-10}
-# The end-to-end library: Xvfb, the program in a scratch folder, cleanup.
-source "$repo/tests/e2e/lib.sh" "$build/pluie"
+# The X11 library of the scripts: Xvfb, the program in a scratch folder, the end of both.
+source "$repo/scripts/lib/x11.sh"
+start_session "$build/pluie"
 SAVER=$build/pluie-saver
 PARENT=$build/tests/saver/saver-parent-window
 PARENT_PID=""
-trap '[ -n "$PARENT_PID" ] && kill -TERM "$PARENT_PID" 2>/dev/null; cleanup' EXIT
+trap '[ -n "$PARENT_PID" ] && kill -TERM "$PARENT_PID" 2>/dev/null; end_session' EXIT
 
 ticks_per_second=$(getconf CLK_TCK)
 # CPU seconds (user + system) that process $1 has used so far.
@@ -44,10 +45,10 @@ printf '5\r\n0\r\n' >"$WORK/Ecran.txt"
 
 # pluie: its dialog closed with its button, then the rain.
 start_pluie
-dialog=$(find_window '^Réglages$') || { echo "no dialog"; exit 1; }
+dialog=$(find_window "$DIALOG_WINDOW") || { echo "no dialog"; exit 1; }
 sleep 0.3
-click_in "$dialog" 136 248
-find_window '^Form1$' >/dev/null
+click_close_button "$dialog"
+find_window "$RAIN_WINDOW" >/dev/null
 sleep 1
 pluie_cpu=$(cpu_rate "$PLUIE_PID")
 kill "$PLUIE_PID"; wait "$PLUIE_PID" 2>/dev/null || true; PLUIE_PID=""
@@ -59,7 +60,7 @@ saver_run() {
 
 # pluie-saver in a window of its own.
 saver_run
-find_window '^Form1$' >/dev/null
+find_window "$RAIN_WINDOW" >/dev/null
 sleep 1
 own_cpu=$(cpu_rate "$PLUIE_PID")
 kill -TERM "$PLUIE_PID"; wait "$PLUIE_PID" || true; PLUIE_PID=""

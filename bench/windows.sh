@@ -30,11 +30,11 @@ rows=()
 for preset in 1 7; do
     settings_file "$preset\r\n0\r\n"
     start_pluie
-    dialog=$(find_window '^Réglages$' 60) || { echo "no dialog"; exit 1; }
+    dialog=$(find_window "$DIALOG_WINDOW" 60) || { echo "no dialog"; exit 1; }
     client_origin "$dialog" 274 271
     sleep 0.5
-    click_client 136 248
-    find_window '^Form1$' 20 >/dev/null || { echo "no rain"; exit 1; }
+    click_client "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
+    find_window "$RAIN_WINDOW" 20 >/dev/null || { echo "no rain"; exit 1; }
     sleep "$seconds"
     peak=$(peak_kb)
     xdotool key x

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the settings-file fuzzer with clang (libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) in a build folder of its own and runs it for the given number of
-# seconds (default 60). Prints the executions and the coverage; fails when the fuzzer finds a
-# crash, leaving the input that caused it under the build folder's fuzz/artifacts/.
+# UndefinedBehaviorSanitizer) from the fuzz preset, in a build folder of its own, and runs it
+# for the given number of seconds (default 60). Prints the executions and the coverage; fails
+# when the fuzzer finds a crash, leaving the input that caused it under the build folder's
+# fuzz/artifacts/.
 #
 #   fuzz/run.sh [seconds]        build folder: $PLUIE_FUZZ_BUILD_DIR or build-fuzz/
 set -euo pipefail
@@ -11,8 +12,8 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${PLUIE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 
-cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DPLUIE_FUZZ=ON -DPLUIE_TESTS=OFF -DPLUIE_WITH_QT=OFF -DPLUIE_BENCH=OFF -DPLUIE_TOOLS=OFF >/dev/null
+source "$root/scripts/lib/presets.sh"
+configure_preset fuzz "$build" >/dev/null
 cmake --build "$build" --target settings_fuzzer -j2
 
 # New inputs go to a working folder in the build folder; the committed corpus is only read.

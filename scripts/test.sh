@@ -11,13 +11,17 @@
 #   PLUIE_WINDOWS=0|1 skip or run the Windows steps (default: run them unless PLUIE_QUICK=1)
 #   PLUIE_BUILD_DIR   the main build folder (default build/); the others are build-asan/ and
 #                     build-fuzz/
+#   CI=true           warnings are errors
+#
+# Each step is one of the presets of CMakePresets.json (default, asan, fuzz), the same that a
+# developer runs by hand (see the README's "For developers").
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/presets.sh
 
 bash scripts/install-deps.sh
 
 build=${PLUIE_BUILD_DIR:-build}
-asan_build=build-asan
 jobs=$(nproc 2>/dev/null || echo 2)
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
@@ -31,13 +35,13 @@ step_done() {
     step_start=$SECONDS
 }
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUIE_WERROR="$werror"
+configure_preset default "$build" -DPLUIE_WERROR="$werror"
 cmake --build "$build" -j"$jobs"
 step_done "build"
 if [ "$quick" = 1 ]; then
-    ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 -LE soak
+    ctest --preset full --test-dir "$build" -j"$jobs" -LE soak
 else
-    ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900
+    ctest --preset full --test-dir "$build" -j"$jobs"
 fi
 step_done "tests"
 
@@ -65,18 +69,11 @@ if [ "$quick" != 1 ]; then
     # included (not the soak, nor the fault run that builds a program of its own, nor the run
     # that times a column's growth at speed 1000 on screenshots: the sanitizers slow the
     # busy-wait's checked reads several times over, so its screenshots no longer see three
-    # waits in a row; it runs in the plain suite above). The only leak that is let through is
-    # one of the system's message bus library, which Qt loads.
-    cmake -S . -B "$asan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUIE_WERROR="$werror" \
-        -DPLUIE_SANITIZE=address,undefined -DPLUIE_BENCH=OFF -DPLUIE_TOOLS=OFF
-    cmake --build "$asan_build" -j"$jobs"
+    # waits in a row; it runs in the plain suite above).
+    configure_preset asan build-asan -DPLUIE_WERROR="$werror"
+    cmake --build build-asan -j"$jobs"
     step_done "sanitizer build"
-    printf 'leak:libdbus-1.so\n' >"$asan_build/lsan.supp"
-    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
-        LSAN_OPTIONS=suppressions="$(readlink -f "$asan_build/lsan.supp")" \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir "$asan_build" --output-on-failure -j"$jobs" --timeout 900 \
-        -LE soak -E "fault_broken_art|e2e_high_speed"
+    ctest --preset asan -j"$jobs"
     step_done "tests with sanitizers"
 
     bash fuzz/run.sh 60

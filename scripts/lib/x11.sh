@@ -29,6 +29,7 @@ CLOSE_BUTTON_Y=248
 PLUIE=${PLUIE:-}     # the program under test (start_session)
 WORK=${WORK:-}       # the scratch folder: the program's current folder, logs, screenshots
 XVFB_PID=${XVFB_PID:-}
+WM_PID=${WM_PID:-}
 PLUIE_PID=${PLUIE_PID:-}
 PLUIE_EXIT=${PLUIE_EXIT:-}
 FAILURES=${FAILURES:-0}
@@ -46,9 +47,11 @@ start_session() {
     trap end_session EXIT
 }
 
-# Ends the program and the server, and removes the scratch folder (unless KEEP_E2E is set).
+# Ends the program, the window manager and the server, and removes the scratch folder (unless
+# KEEP_E2E is set).
 end_session() {
     stop_program
+    stop_window_manager
     stop_xvfb
     if [ -n "$WORK" ]; then
         if [ "${KEEP_E2E:-}" = "" ]; then
@@ -65,7 +68,8 @@ end_session() {
 # exports DISPLAY. The number is drawn at random from a high range, so that servers of other
 # runs on the machine, starting and ending around the same time, are not met; the server's
 # lock file must name our own process. -noreset: the server must not restart when its last
-# client (the readiness probe) disconnects.
+# client (the readiness probe) disconnects. With PLUIE_WM set, the window manager it names is
+# started on the new server (start_window_manager).
 start_xvfb() {
     local size=${1:-1280x1024x24} log n _
     if [ -n "$WORK" ]; then log=$WORK/xvfb.log; else log=$(mktemp); fi
@@ -83,7 +87,8 @@ start_xvfb() {
             if [ "$({ tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$XVFB_PID" ] &&
                 xdpyinfo -display ":$n" >/dev/null 2>&1; then
                 export DISPLAY=":$n"
-                return 0
+                start_window_manager
+                return
             fi
             sleep 0.05
         done
@@ -100,6 +105,43 @@ stop_xvfb() {
         kill "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true
         XVFB_PID=""
+    fi
+}
+
+# PLUIE_WM=openbox: the server gets that window manager (Debian's openbox), started and
+# managing the screen before the program starts. The rain window must still cover the screen
+# and the dialog still take the keyboard. Without PLUIE_WM there is none.
+start_window_manager() {
+    local _
+    case "${PLUIE_WM:-}" in
+    "") return 0 ;;
+    openbox) openbox --sm-disable >"${WORK:-/tmp}/wm.log" 2>&1 & ;;
+    *)
+        echo "PLUIE_WM: unknown window manager '$PLUIE_WM'" >&2
+        return 1
+        ;;
+    esac
+    WM_PID=$!
+    # A window manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window.
+    for _ in $(seq 100); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            echo "window manager: $PLUIE_WM"
+            return 0
+        fi
+        if ! kill -0 "$WM_PID" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    echo "$PLUIE_WM did not start" >&2
+    cat "${WORK:-/tmp}/wm.log" >&2
+    return 1
+}
+
+# Ends the window manager started by start_window_manager, if any.
+stop_window_manager() {
+    if [ -n "$WM_PID" ]; then
+        kill "$WM_PID" 2>/dev/null || true
+        wait "$WM_PID" 2>/dev/null || true
+        WM_PID=""
     fi
 }
 

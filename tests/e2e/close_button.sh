@@ -4,12 +4,14 @@
 # rain covers the screen, Tab, right or middle clicks and a left press alone leave it running, and
 # the left button's release ends the program with exit code 0.
 # Usage: close_button.sh path/to/pluie
-source "$(dirname "$0")/lib.sh"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 path/to/pluie}"
 
 start_xvfb
 settings_file '1\r\n0\r\n'
 start_pluie
-dialog=$(find_window '^Réglages$') || { fail "no settings dialog"; finish; }
+dialog=$(find_window "$DIALOG_WINDOW") || { fail "no settings dialog"; finish; }
 sleep 0.5
 
 # The speed box has the keyboard from the start, its text selected: typing 5 replaces it.
@@ -18,13 +20,12 @@ xdotool type --delay 50 5
 click_in "$dialog" 60 197
 sleep 0.3
 screenshot "$WORK/chosen.png"
-# The close button.
-click_in "$dialog" 136 248
-wait_gone '^Réglages$' || fail "the dialog is still shown"
+click_close_button "$dialog"
+wait_gone "$DIALOG_WINDOW" || fail "the dialog is still shown"
 sleep 0.3
 expect_eq "settings file after the close button" "$(settings_bytes)" "32 0d 0a 35 0d 0a"
 
-rain=$(find_window '^Form1$') || { fail "no rain window"; finish; }
+rain=$(find_window "$RAIN_WINDOW") || { fail "no rain window"; finish; }
 expect_eq "rain window covers the screen" "$(window_geometry "$rain")" "1280x1024+0+0"
 sleep 1
 screenshot "$WORK/rain.png"

@@ -3,12 +3,14 @@
 # control stands, the speed box's text selected as the dialog appears, and the countdown that
 # changes only the countdown box.
 # Usage: dialog.sh path/to/pluie
-source "$(dirname "$0")/lib.sh"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 path/to/pluie}"
 
 start_xvfb
 settings_file '1\r\n0\r\n'
 start_pluie
-dialog=$(find_window '^Réglages$') || { fail "no settings dialog"; finish; }
+dialog=$(find_window "$DIALOG_WINDOW") || { fail "no settings dialog"; finish; }
 
 geometry=$(window_geometry "$dialog")
 expect_eq "dialog client area" "${geometry%%+*}" "274x271"

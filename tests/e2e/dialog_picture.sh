@@ -12,7 +12,9 @@
 # colour range. Everywhere else the pictures must be the same. On a difference the pictures and
 # a diff picture (differing pixels in red) are kept and named. With PLUIE_E2E_UPDATE=1 the
 # pictures taken replace the expected ones.
-source "$(dirname "$0")/lib.sh"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 path/to/pluie}"
 
 EXPECTED_DIR=$(cd "$(dirname "$0")" && pwd)/expected
 
@@ -43,7 +45,7 @@ paint_over() {
 differing() {
     "$CONVERT" "$1" -crop "$3" +repage "$WORK/a.png"
     "$CONVERT" "$2" -crop "$3" +repage "$WORK/b.png"
-    compare -metric AE -fuzz "$4%" "$WORK/a.png" "$WORK/b.png" null: 2>&1 || true
+    "$COMPARE" -metric AE -fuzz "$4%" "$WORK/a.png" "$WORK/b.png" null: 2>&1 || true
 }
 
 # Number of pixel columns of region $3 in which pictures $1 and $2 differ by more than $4
@@ -51,7 +53,7 @@ differing() {
 differing_columns() {
     "$CONVERT" "$1" -crop "$3" +repage "$WORK/a.png"
     "$CONVERT" "$2" -crop "$3" +repage "$WORK/b.png"
-    compare -fuzz "$4%" -highlight-color white -lowlight-color black -compose src \
+    "$COMPARE" -fuzz "$4%" -highlight-color white -lowlight-color black -compose src \
         "$WORK/a.png" "$WORK/b.png" "$WORK/columns.png" 2>/dev/null || true
     "$CONVERT" "$WORK/columns.png" txt:- | awk -F'[,:]' '/#FFFFFF/ {print $1}' | sort -u | wc -l
 }
@@ -95,7 +97,7 @@ expect_picture() {
             pass "picture $name saved as the expected one"
             return 0
         fi
-        if [ ! -f "$expected" ] || [ "$(identify -format '%wx%h' "$expected")" != 274x271 ]; then
+        if [ ! -f "$expected" ] || [ "$("$IDENTIFY" -format '%wx%h' "$expected")" != 274x271 ]; then
             fail "no expected picture of 274x271 at $expected"
             return 0
         fi
@@ -109,7 +111,7 @@ expect_picture() {
     while read -r line; do
         fail "picture $name: $line"
     done <<<"$differences"
-    compare -fuzz 20% "$shot" "$expected" "$WORK/diff-$name.png" 2>/dev/null || true
+    "$COMPARE" -fuzz 20% "$shot" "$expected" "$WORK/diff-$name.png" 2>/dev/null || true
     echo "  taken: $shot"
     echo "  expected: $expected"
     echo "  differing pixels in red: $WORK/diff-$name.png"
@@ -122,7 +124,7 @@ start_xvfb
 settings_file '2\r\n15\r\n'
 xdotool mousemove 1279 1023
 start_pluie
-dialog=$(find_window '^Réglages$') || {
+dialog=$(find_window "$DIALOG_WINDOW") || {
     fail "no settings dialog"
     finish
 }

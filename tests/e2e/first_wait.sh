@@ -5,7 +5,9 @@
 # of a tick (layer 1, whose glyphs are green-tinted) and for the other layers' passes. A rule
 # that pushed the first cell together with the second one would never show it alone.
 # Usage: first_wait.sh path/to/pluie
-source "$(dirname "$0")/lib.sh"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 path/to/pluie}"
 source "$(dirname "$0")/columns.sh"
 
 # A small screen keeps the screenshots quick: about 32 of the 40 columns and 28 of the rows are
@@ -14,11 +16,11 @@ start_xvfb 640x480x24
 # Preset 0 (40 columns, rows 0 to 35); speed 170: 51,000,000 iterations per wait.
 settings_file '0\r\n170\r\n'
 start_pluie
-dialog=$(find_window '^Réglages$') || { fail "no settings dialog"; finish; }
+dialog=$(find_window "$DIALOG_WINDOW") || { fail "no settings dialog"; finish; }
 sleep 0.5
-click_in "$dialog" 136 248
-wait_gone '^Réglages$' 20 || { fail "the dialog did not close"; finish; }
-find_window '^Form1$' >/dev/null || { fail "no rain window"; finish; }
+click_close_button "$dialog"
+wait_gone "$DIALOG_WINDOW" 20 || { fail "the dialog did not close"; finish; }
+find_window "$RAIN_WINDOW" >/dev/null || { fail "no rain window"; finish; }
 sleep 1
 
 # Screenshots in rounds of forty, each round looked at on its own, until the tick's first

@@ -3,7 +3,9 @@
 # pass show its column grow one cell per wait, from its first cell on: row 0 alone, then row
 # 1, then row 2, each its own change.
 # Usage: high_speed.sh path/to/pluie
-source "$(dirname "$0")/lib.sh"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 path/to/pluie}"
 source "$(dirname "$0")/columns.sh"
 
 # A small screen keeps the screenshots quick (preset 0: 40 columns, about 32 of them on it).
@@ -11,12 +13,12 @@ start_xvfb 640x480x24
 # Speed 1000, the highest: 300,000,000 empty iterations after each lit cell.
 settings_file '0\r\n1000\r\n'
 start_pluie
-dialog=$(find_window '^Réglages$') || { fail "no settings dialog"; finish; }
+dialog=$(find_window "$DIALOG_WINDOW") || { fail "no settings dialog"; finish; }
 sleep 0.5
 # The dialog answers between two of the rain's (long) ticks.
-click_in "$dialog" 136 248
-wait_gone '^Réglages$' 20 || { fail "the dialog did not close"; finish; }
-find_window '^Form1$' >/dev/null || { fail "no rain window"; finish; }
+click_close_button "$dialog"
+wait_gone "$DIALOG_WINDOW" 20 || { fail "the dialog did not close"; finish; }
+find_window "$RAIN_WINDOW" >/dev/null || { fail "no rain window"; finish; }
 
 # Screenshots in rounds of forty, each round looked at on its own, until a pass has been
 # seen from its start.

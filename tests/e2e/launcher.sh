@@ -4,12 +4,10 @@
 # start keeps what the user chose; XDG_CONFIG_HOME moves the folder; a home folder that cannot
 # be written gives a message on stderr and in a notice, exit code 1, and no crash.
 # Usage: launcher.sh path/to/pluie path/to/pluie-menu
-source "$(dirname "$0")/lib.sh"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 path/to/pluie path/to/pluie-menu}"
 LAUNCHER=$(readlink -f "${2:?usage: $0 path/to/pluie path/to/pluie-menu}")
-
-bytes() {
-    if [ -e "$1" ]; then od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; else echo none; fi
-}
 
 # Starts the launcher from the root folder (as a menu would start it from anywhere) with the
 # environment given as arguments.
@@ -21,9 +19,9 @@ start_launcher() {
 # Answers the dialog with its close button and ends the rain with a key press.
 close_and_end() {
     local dialog=$1
-    click_in "$dialog" 136 248
-    wait_gone '^Réglages$' || fail "the dialog is still shown"
-    find_window '^Form1$' >/dev/null || fail "no rain window"
+    click_close_button "$dialog"
+    wait_gone "$DIALOG_WINDOW" || fail "the dialog is still shown"
+    find_window "$RAIN_WINDOW" >/dev/null || fail "no rain window"
     xdotool key x
     wait_exit 10
     expect_eq "$2: exit code" "$PLUIE_EXIT" 0
@@ -36,8 +34,8 @@ settings=$home/.config/pluie/Ecran.txt
 
 # A new user.
 start_launcher HOME="$home"
-if dialog=$(find_window '^Réglages$'); then
-    expect_eq "starting settings file" "$(bytes "$settings")" "31 0d 0a 30 0d 0a"
+if dialog=$(find_window "$DIALOG_WINDOW"); then
+    expect_eq "starting settings file" "$(file_bytes "$settings")" "31 0d 0a 30 0d 0a"
     expect_eq "the program's folder" "$(readlink "/proc/$PLUIE_PID/cwd")" "$home/.config/pluie"
     expect_eq "folder mode" "$(stat -c %a "$home/.config" "$home/.config/pluie" | tr '\n' ' ')" "700 700 "
     screenshot "$WORK/new-user.png"
@@ -48,7 +46,7 @@ if dialog=$(find_window '^Réglages$'); then
     click_in "$dialog" 60 197
     sleep 0.3
     close_and_end "$dialog" "first start"
-    expect_eq "the user's choice" "$(bytes "$settings")" "32 0d 0a 37 0d 0a"
+    expect_eq "the user's choice" "$(file_bytes "$settings")" "32 0d 0a 37 0d 0a"
 else
     fail "no settings dialog on the first start: $(cat "$WORK/launcher.log")"
 fi
@@ -56,11 +54,11 @@ fi
 # The same user again: the choice is kept, and the dialog shows it (its close button writes
 # back what it was shown).
 start_launcher HOME="$home"
-if dialog=$(find_window '^Réglages$'); then
-    expect_eq "second start keeps the file" "$(bytes "$settings")" "32 0d 0a 37 0d 0a"
+if dialog=$(find_window "$DIALOG_WINDOW"); then
+    expect_eq "second start keeps the file" "$(file_bytes "$settings")" "32 0d 0a 37 0d 0a"
     sleep 0.5
     close_and_end "$dialog" "second start"
-    expect_eq "the choice after the second start" "$(bytes "$settings")" "32 0d 0a 37 0d 0a"
+    expect_eq "the choice after the second start" "$(file_bytes "$settings")" "32 0d 0a 37 0d 0a"
 else
     fail "no settings dialog on the second start: $(cat "$WORK/launcher.log")"
 fi
@@ -69,8 +67,8 @@ fi
 other=$WORK/home2
 mkdir -p "$other"
 start_launcher HOME="$other" XDG_CONFIG_HOME="$WORK/config"
-if dialog=$(find_window '^Réglages$'); then
-    expect_eq "file under XDG_CONFIG_HOME" "$(bytes "$WORK/config/pluie/Ecran.txt")" "31 0d 0a 30 0d 0a"
+if dialog=$(find_window "$DIALOG_WINDOW"); then
+    expect_eq "file under XDG_CONFIG_HOME" "$(file_bytes "$WORK/config/pluie/Ecran.txt")" "31 0d 0a 30 0d 0a"
     expect_eq "nothing under the home folder" "$(ls -A "$other")" ""
     sleep 0.5
     close_and_end "$dialog" "XDG_CONFIG_HOME"
@@ -91,7 +89,7 @@ fi
 (cd / && exec env -u XDG_CONFIG_HOME HOME="$locked" "${as_user[@]}" "$LAUNCHER") \
     >"$WORK/locked.out" 2>"$WORK/locked.err" &
 PLUIE_PID=$!
-if notice=$(find_window '^Pluie$'); then
+if notice=$(find_window "$BOX_WINDOW"); then
     screenshot "$WORK/locked.png"
     expect_ge "the notice on the screen" "$(count_lit "$WORK/locked.png" 1280x1024+0+0)" 5000
     xdotool windowactivate --sync "$notice" key Return 2>/dev/null || xdotool key Return

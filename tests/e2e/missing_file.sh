@@ -2,15 +2,17 @@
 # A run without the settings file: the notice twice, each waiting for OK, the program ending
 # by itself after the second one with exit code 0, and no settings file created.
 # Usage: missing_file.sh path/to/pluie
-source "$(dirname "$0")/lib.sh"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 path/to/pluie}"
 
 start_xvfb
 start_pluie
 previous=none
 for n in 1 2; do
-    notice=$(find_other_window '^Pluie$' "$previous") || { fail "notice $n not shown"; finish; }
+    notice=$(find_other_window "$BOX_WINDOW" "$previous") || { fail "notice $n not shown"; finish; }
     sleep 1
-    if running && xdotool search --onlyvisible --name '^Pluie$' >/dev/null; then
+    if running && xdotool search --onlyvisible --name "$BOX_WINDOW" >/dev/null; then
         pass "notice $n waits for OK"
     else
         fail "notice $n did not wait"

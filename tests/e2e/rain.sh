@@ -3,16 +3,18 @@
 # rows, black strips between the columns and nothing beyond the grid; mint heads; each
 # layer's tint, the narrow layers only in the middle of their cells.
 # Usage: rain.sh path/to/pluie
-source "$(dirname "$0")/lib.sh"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 path/to/pluie}"
 
 start_xvfb
 # Preset 0, "800X600": 40 columns, rows 0 to 35. Speed 0: the rain fills the grid at once.
 settings_file '0\r\n0\r\n'
 start_pluie
-dialog=$(find_window '^Réglages$') || { fail "no settings dialog"; finish; }
+dialog=$(find_window "$DIALOG_WINDOW") || { fail "no settings dialog"; finish; }
 sleep 0.3
-click_in "$dialog" 136 248
-find_window '^Form1$' >/dev/null || { fail "no rain window"; finish; }
+click_close_button "$dialog"
+find_window "$RAIN_WINDOW" >/dev/null || { fail "no rain window"; finish; }
 sleep 3
 screenshot "$WORK/rain.png"
 columns=40

@@ -25,13 +25,14 @@ cmake -S "$source_dir" -B "$build_dir/program" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir/program" -j2 --target pluie >"$build_dir/build.log" 2>&1 ||
     { tail -n 40 "$build_dir/build.log"; exit 1; }
 
-source "$source_dir/tests/e2e/lib.sh" "$build_dir/program/pluie"
+source "$source_dir/scripts/lib/x11.sh"
 source "$source_dir/tests/faults/helpers.sh"
+start_session "$build_dir/program/pluie"
 
 start_xvfb
 settings_file '1\r\n0\r\n'
 start_pluie
-find_window '^Pluie$' 15 >/dev/null || true
+find_window "$BOX_WINDOW" 15 >/dev/null || true
 if xdotool search --onlyvisible --name '^(Réglages|Form1)$' >/dev/null 2>&1; then
     fail "a window of the program is shown with the error"
 else

@@ -34,8 +34,10 @@
 #
 # Every case ends with exit code 0; the file is checked before the close button too, when the
 # dialog is up: unchanged.
-source "$(dirname "$0")/../e2e/lib.sh" "$1"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
 source "$(dirname "$0")/helpers.sh"
+start_session "${1:?usage: $0 path/to/pluie CASE}"
 case_name=${2:?usage: $0 path/to/pluie CASE}
 
 # A case where the program shows the "missing" notice twice and ends by itself.
@@ -57,7 +59,7 @@ close_and_expect() {
     expect_dialog
     expect_no_box "start"
     expect_bytes "file unchanged while the dialog is up" "$before"
-    press_close_button
+    click_close_button "$DIALOG"
     expect_rain
     expect_no_box "after the close button"
     end_with_key
@@ -87,7 +89,7 @@ case_unreadable() {
     start_pluie_restricted
     expect_dialog
     expect_no_box "start"
-    press_close_button
+    click_close_button "$DIALOG"
     expect_rain
     expect_no_box "after the close button"
     sleep 1
@@ -108,7 +110,7 @@ case_fifo() {
     # Neither instance may wait for a writer that never comes.
     expect_dialog
     expect_no_box "start"
-    press_close_button
+    click_close_button "$DIALOG"
     expect_box write-failed
     expect_rain
     expect_no_box "with the rain"
@@ -122,7 +124,7 @@ case_read_only() {
     start_pluie_restricted
     expect_dialog
     expect_no_box "start"
-    press_close_button
+    click_close_button "$DIALOG"
     expect_box write-failed
     expect_rain
     end_with_key
@@ -140,7 +142,7 @@ case_removed() {
     click_in "$DIALOG" 180 218
     sleep 0.3
     rm "$WORK/Ecran.txt"
-    press_close_button
+    click_close_button "$DIALOG"
     expect_box missing-on-write
     wait_exit 10
     expect_eq "exit code (the program ends by itself)" "$PLUIE_EXIT" 0
@@ -167,7 +169,7 @@ case_random() {
     else
         fail "the file changed before the close button"
     fi
-    press_close_button
+    click_close_button "$DIALOG"
     expect_rain
     # The hidden instance reads the file that the button has just written: no second box.
     sleep 0.5

@@ -1,4 +1,4 @@
-# Helpers of the fault runs, on top of the end-to-end helpers (sourced before this file).
+# Helpers of the fault runs, on top of scripts/lib/x11.sh (sourced before this file).
 
 FAULTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 LAST_BOX=none
@@ -20,7 +20,7 @@ start_pluie_restricted() {
 # answered with Return. With PLUIE_FAULTS_UPDATE=1 the picture replaces the expected one.
 expect_box() {
     local name=$1 box geometry differing total
-    box=$(find_other_window '^Pluie$' "$LAST_BOX" 15) || { fail "no box $name"; return 0; }
+    box=$(find_other_window "$BOX_WINDOW" "$LAST_BOX" 15) || { fail "no box $name"; return 0; }
     LAST_BOX=$box
     sleep 0.5
     geometry=$(window_geometry "$box")
@@ -32,9 +32,9 @@ expect_box() {
     elif [ ! -f "$FAULTS_DIR/expected/$name.png" ]; then
         fail "no expected picture expected/$name.png"
     else
-        differing=$(compare -metric AE -fuzz 10% "$WORK/box-$name.png" \
+        differing=$("$COMPARE" -metric AE -fuzz 10% "$WORK/box-$name.png" \
             "$FAULTS_DIR/expected/$name.png" null: 2>&1 || true)
-        total=$(identify -format '%[fx:w*h]' "$FAULTS_DIR/expected/$name.png")
+        total=$("$IDENTIFY" -format '%[fx:w*h]' "$FAULTS_DIR/expected/$name.png")
         # A box of another size is another text; within the same size, a few pixels may
         # differ by antialiasing.
         if [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -le $((total / 200)) ]; then
@@ -50,7 +50,7 @@ expect_box() {
 
 # No notice or error box is shown at this moment.
 expect_no_box() {
-    if xdotool search --onlyvisible --name '^Pluie$' >/dev/null 2>&1; then
+    if xdotool search --onlyvisible --name "$BOX_WINDOW" >/dev/null 2>&1; then
         fail "$1: a box is shown"
         screenshot "$WORK/unexpected-box.png"
         KEEP_E2E=${KEEP_E2E:-1}
@@ -62,21 +62,17 @@ expect_no_box() {
 # The settings dialog, waited for; its window id in DIALOG.
 DIALOG=""
 expect_dialog() {
-    DIALOG=$(find_window '^Réglages$' 15) || {
+    DIALOG=$(find_window "$DIALOG_WINDOW" 15) || {
         fail "no settings dialog"
         finish
     }
     sleep 0.5
 }
 
-press_close_button() {
-    click_in "$DIALOG" 136 248
-}
-
 # The rain window, waited for; its id in RAIN.
 RAIN=""
 expect_rain() {
-    RAIN=$(find_window '^Form1$' 15) || {
+    RAIN=$(find_window "$RAIN_WINDOW" 15) || {
         fail "no rain window"
         finish
     }

@@ -19,9 +19,9 @@ echo "package: $deb"
 # The end-to-end helpers, on the program inside the fresh root (set up below).
 root=$(mktemp -d "${TMPDIR:-/tmp}/pluie-root.XXXXXX")
 mkdir -p "$root/usr/bin"
-set -- "$root/usr/bin/pluie"
-source "$here/../e2e/lib.sh"
-trap 'cleanup; rm -rf "$root"' EXIT
+source "$here/../../scripts/lib/x11.sh"
+start_session "$root/usr/bin/pluie"
+trap 'end_session; rm -rf "$root"' EXIT
 
 # ---- lintian, desktop-file-validate, man.
 lintian --fail-on error --no-tag-display-limit "$deb" >"$WORK/lintian.txt" 2>&1 &&
@@ -130,8 +130,8 @@ if dialog=$(find_window '^R.+glages$' 20); then
     # The countdown's yellow box and the dialog's text: the font is there.
     expect_ge "countdown box" "$(count_colour "$WORK/dialog.png" 1280x1024+0+0 'rgb(255,255,0)' 5)" 500
     expect_ge "red text" "$(count_colour "$WORK/dialog.png" 1280x1024+0+0 'rgb(255,0,0)' 20)" 300
-    click_in "$dialog" 136 248
-    if find_window '^Form1$' >/dev/null; then
+    click_close_button "$dialog"
+    if find_window "$RAIN_WINDOW" >/dev/null; then
         sleep 1
         screenshot "$WORK/rain.png"
         expect_ge "the rain runs" "$(count_lit "$WORK/rain.png" 1280x1024+0+0)" 10000

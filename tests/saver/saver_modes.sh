@@ -4,7 +4,9 @@
 # that does not exist, a bad command line, a window of its own that a key ends, and a given
 # window destroyed under the running saver.
 # Usage: saver_modes.sh path/to/pluie-saver path/to/saver-parent-window
-source "$(dirname "$0")/../e2e/lib.sh"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 pluie-saver saver-parent-window}"
 PARENT=$(readlink -f "${2:?usage: $0 pluie-saver saver-parent-window}")
 PARENT_PID=""
 stop_parent() {
@@ -14,7 +16,7 @@ stop_parent() {
         PARENT_PID=""
     fi
 }
-trap 'stop_parent; cleanup' EXIT
+trap 'stop_parent; end_session' EXIT
 
 # Starts the saver with the settings folder of the test and arguments "$@".
 start_saver() {
@@ -95,7 +97,7 @@ grep -q "^usage" "$WORK/saver.log" && pass "unknown option: usage shown" || fail
 # A window of its own: full screen, ended by a key.
 printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
 start_saver
-own=$(find_window '^Form1$') || { fail "no window of its own"; finish; }
+own=$(find_window "$RAIN_WINDOW") || { fail "no window of its own"; finish; }
 expect_eq "own window: geometry" "$(window_geometry "$own")" "640x480+0+0"
 sleep 0.5
 xdotool key q

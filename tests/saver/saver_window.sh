@@ -4,7 +4,9 @@
 # changes; SIGTERM ends the program at speed 0 with exit code 0 within 100 ms; the window is
 # left as it was given, with no child window.
 # Usage: saver_window.sh path/to/pluie-saver path/to/saver-parent-window
-source "$(dirname "$0")/../e2e/lib.sh"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 pluie-saver saver-parent-window}"
 PARENT=$(readlink -f "${2:?usage: $0 pluie-saver saver-parent-window}")
 PARENT_PID=""
 stop_parent() {
@@ -14,7 +16,7 @@ stop_parent() {
         PARENT_PID=""
     fi
 }
-trap 'stop_parent; cleanup' EXIT
+trap 'stop_parent; end_session' EXIT
 
 start_xvfb 640x480x24
 mkdir -m 700 "$WORK/run"

@@ -7,7 +7,9 @@
 # 51 x 45 grid's last column after it.
 #
 # Usage: soak.sh path/to/pluie DURATION_SECONDS [WARMUP_SECONDS]   (warm-up: 60 s)
-source "$(dirname "$0")/../e2e/lib.sh" "$1"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 path/to/pluie DURATION_SECONDS [WARMUP_SECONDS]}"
 duration=${2:?usage: $0 path/to/pluie DURATION_SECONDS [WARMUP_SECONDS]}
 warmup=${3:-60}
 countdown_end=470 # seconds of rain, with some margin
@@ -17,10 +19,10 @@ rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$PLUIE_PID/status"; }
 start_xvfb 1920x1200x24
 settings_file '7\r\n0\r\n'
 start_pluie
-dialog=$(find_window '^Réglages$' 15) || { fail "no settings dialog"; finish; }
+dialog=$(find_window "$DIALOG_WINDOW" 15) || { fail "no settings dialog"; finish; }
 sleep 0.5
-click_in "$dialog" 136 248
-find_window '^Form1$' 15 >/dev/null || { fail "no rain window"; finish; }
+click_close_button "$dialog"
+find_window "$RAIN_WINDOW" 15 >/dev/null || { fail "no rain window"; finish; }
 start=$SECONDS
 
 RANDOM=7 # the same moments and places in every run

@@ -13,7 +13,9 @@
 # PLUIE_WESTON_COUNTDOWN=1: instead, leave the dialog to its countdown (7 min 41 s), then
 # screenshot the rain under the compositor (not in CI).
 # Usage: weston.sh path/to/pluie
-source "$(dirname "$0")/../e2e/lib.sh"
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 path/to/pluie}"
 
 WESTON_PID=""
 stop_weston() {
@@ -23,7 +25,7 @@ stop_weston() {
         WESTON_PID=""
     fi
 }
-trap 'stop_weston; cleanup' EXIT
+trap 'stop_weston; end_session' EXIT
 
 # start_weston BACKEND [OPTIONS...]: starts weston with XWayland; sets WAYLAND_DISPLAY and
 # DISPLAY (XWayland's, which weston picks itself and names in its log). --idle-time=0: an idle
@@ -78,12 +80,12 @@ unset QT_QPA_PLATFORM
 if [ "${PLUIE_WESTON_COUNTDOWN:-}" = 1 ]; then
     start_weston headless
     start_pluie
-    find_window '^Réglages$' 20 >/dev/null || { fail "no settings dialog on XWayland"; finish; }
+    find_window "$DIALOG_WINDOW" 20 >/dev/null || { fail "no settings dialog on XWayland"; finish; }
     started=$SECONDS
     compositor_screenshot "$WORK/dialog.png"
-    wait_gone '^Réglages$' 600 || fail "the countdown did not close the dialog"
+    wait_gone "$DIALOG_WINDOW" 600 || fail "the countdown did not close the dialog"
     expect_ge "seconds until the countdown closed the dialog" $((SECONDS - started)) 455
-    rain=$(find_window '^Form1$') || { fail "no rain window"; finish; }
+    rain=$(find_window "$RAIN_WINDOW") || { fail "no rain window"; finish; }
     expect_eq "rain window covers the output" "$(window_geometry "$rain")" "1280x1024+0+0"
     sleep 5
     compositor_screenshot "$WORK/rain.png"
@@ -105,7 +107,7 @@ fi
 start_weston headless
 echo "weston (headless): Wayland display $WAYLAND_DISPLAY, XWayland on $DISPLAY"
 start_pluie
-if find_window '^Réglages$' 20 >/dev/null; then
+if find_window "$DIALOG_WINDOW" 20 >/dev/null; then
     pass "headless: the dialog is an X window, the program runs through XWayland"
     sleep 1
     compositor_screenshot "$WORK/dialog.png"
@@ -128,7 +130,7 @@ if running; then
     expect_ge "headless: the native dialog in the compositor's screenshot" \
         "$(count_colour "$WORK/native.png" 1280x1024+0+0 'rgb(255,255,0)' 5)" 500
     expect_eq "headless: no X window when native" \
-        "$(xdotool search --onlyvisible --name '^Réglages$' 2>/dev/null | wc -l)" 0
+        "$(xdotool search --onlyvisible --name "$DIALOG_WINDOW" 2>/dev/null | wc -l)" 0
     kill "$PLUIE_PID"
     wait_exit 10
 else
@@ -149,7 +151,7 @@ if [ -z "$compositor_window" ]; then fail "x11: no compositor window on $host"; 
 start_pluie
 # Input goes to the compositor's window on the host server, at output coordinates.
 host_input() { DISPLAY=$host xdotool "$@"; }
-if dialog=$(find_window '^Réglages$' 20); then
+if dialog=$(find_window "$DIALOG_WINDOW" 20); then
     read -r dx dy < <(xwininfo -id "$dialog" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
     click_dialog() { host_input mousemove --window "$compositor_window" $((dx + $1)) $((dy + $2)) click 1; }
     sleep 1
@@ -160,10 +162,10 @@ if dialog=$(find_window '^Réglages$' 20); then
     click_dialog 60 197
     sleep 0.5
     compositor_screenshot "$WORK/x11-dialog.png"
-    click_dialog 136 248
-    wait_gone '^Réglages$' || fail "x11: the dialog is still shown"
+    click_dialog "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
+    wait_gone "$DIALOG_WINDOW" || fail "x11: the dialog is still shown"
     expect_eq "x11: settings written by the close button" "$(settings_bytes)" "32 0d 0a 33 0d 0a"
-    if rain=$(find_window '^Form1$'); then
+    if rain=$(find_window "$RAIN_WINDOW"); then
         expect_eq "x11: the rain window covers the output" "$(window_geometry "$rain")" "1280x1024+0+0"
         sleep 2
         compositor_screenshot "$WORK/x11-rain.png"

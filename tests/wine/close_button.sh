@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 start_xvfb
 settings_file '1\r\n0\r\n'
 start_pluie
-dialog=$(find_window '^Réglages$' 60) || { fail "no settings dialog"; finish; }
+dialog=$(find_window "$DIALOG_WINDOW" 60) || { fail "no settings dialog"; finish; }
 client_origin "$dialog" 274 271
 sleep 0.5
 
@@ -22,12 +22,12 @@ sleep 0.5
 screenshot "$WORK/chosen.png"
 expect_ge "the chosen speed shown in blue" "$(count_colour "$WORK/chosen.png" "$(at 41x24+208+92)" blue 30)" 10
 # The close button.
-click_client 136 248
-wait_gone '^Réglages$' 20 || fail "the dialog is still shown"
+click_client "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
+wait_gone "$DIALOG_WINDOW" 20 || fail "the dialog is still shown"
 sleep 0.5
 expect_eq "settings file after the close button" "$(settings_bytes)" "32 0d 0a 35 0d 0a"
 
-rain=$(find_window '^Form1$' 20) || { fail "no rain window"; finish; }
+rain=$(find_window "$RAIN_WINDOW" 20) || { fail "no rain window"; finish; }
 expect_eq "rain window covers the screen" "$(window_geometry "$rain")" "1280x1024+0+0"
 sleep 2
 screenshot "$WORK/rain.png"

@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 start_xvfb
 settings_file '1\r\n0\r\n'
 start_pluie
-dialog=$(find_window '^Réglages$' 60) || { fail "no settings dialog"; finish; }
+dialog=$(find_window "$DIALOG_WINDOW" 60) || { fail "no settings dialog"; finish; }
 geometry=$(window_geometry "$dialog")
 size=${geometry%%+*}
 # The frame is Wine's: 274 x 271 inside it.

@@ -22,7 +22,7 @@ TYPE_ERROR="Impossible de convertir le variant de type (String) en type (Integer
 expect_error_box() {
     local name=$1 box=$2 geometry
     sleep 1.5
-    if running && xdotool search --onlyvisible --name '^Pluie$' >/dev/null; then
+    if running && xdotool search --onlyvisible --name "$BOX_WINDOW" >/dev/null; then
         pass "$name waits for OK"
     else
         fail "$name did not wait"
@@ -45,10 +45,10 @@ for case_name in close_button close_request; do
     echo "case $case_name"
     settings_file '3\r\nabc\r\n'
     start_pluie
-    box=$(find_other_window '^Pluie$' none 60) || { fail "$case_name: no error box"; finish; }
+    box=$(find_other_window "$BOX_WINDOW" none 60) || { fail "$case_name: no error box"; finish; }
     expect_error_box "$case_name: the dialog's error box" "$box"
 
-    dialog=$(find_window '^Réglages$' 20) || { fail "$case_name: no dialog after OK"; finish; }
+    dialog=$(find_window "$DIALOG_WINDOW" 20) || { fail "$case_name: no dialog after OK"; finish; }
     sleep 0.5
     texts=$(window_texts 'Réglages')
     expect_eq "$case_name: the index read before the error" \
@@ -60,12 +60,12 @@ for case_name in close_button close_request; do
 
     if [ "$case_name" = close_button ]; then
         client_origin "$dialog" 274 271
-        click_client 136 248
-        wait_gone '^Réglages$' 20 || fail "the dialog is still shown"
-        rain=$(find_window '^Form1$' 20) || { fail "no rain window"; finish; }
+        click_client "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
+        wait_gone "$DIALOG_WINDOW" 20 || fail "the dialog is still shown"
+        rain=$(find_window "$RAIN_WINDOW" 20) || { fail "no rain window"; finish; }
         sleep 1
         # The hidden instance reads the file that the button has just written.
-        if xdotool search --onlyvisible --name '^Pluie$' >/dev/null; then
+        if xdotool search --onlyvisible --name "$BOX_WINDOW" >/dev/null; then
             fail "a second box after the close button"
         else
             pass "no second box after the close button"
@@ -73,10 +73,10 @@ for case_name in close_button close_request; do
         expect_eq "file after the close button" "$(settings_bytes)" "33 0d 0a 30 0d 0a"
     else
         close_request
-        wait_gone '^Réglages$' 20 || fail "the dialog stayed after the close request"
-        box2=$(find_other_window '^Pluie$' "$box" 30) || { fail "no second error box"; finish; }
+        wait_gone "$DIALOG_WINDOW" 20 || fail "the dialog stayed after the close request"
+        box2=$(find_other_window "$BOX_WINDOW" "$box" 30) || { fail "no second error box"; finish; }
         expect_error_box "the hidden instance's error box" "$box2"
-        rain=$(find_window '^Form1$' 20) || { fail "no rain window"; finish; }
+        rain=$(find_window "$RAIN_WINDOW" 20) || { fail "no rain window"; finish; }
         sleep 0.5
         expect_eq "rain window covers the screen" "$(window_geometry "$rain")" "1280x1024+0+0"
         expect_eq "file unchanged" "$(settings_bytes)" "33 0d 0a 61 62 63 0d 0a"

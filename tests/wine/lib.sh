@@ -7,7 +7,9 @@
 # Needs, beyond the Linux tests' tools: wine. PLUIE_WINEPREFIX names the prefix, made on first
 # use by scripts/wine-run.sh and shared by every script of a test run.
 
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 path/to/program.exe}"
 
 WINE_RUN=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-run.sh")
 export WINEPREFIX=${PLUIE_WINEPREFIX:-${TMPDIR:-/tmp}/pluie-wine-prefix}

@@ -36,17 +36,17 @@ for row in "${cases[@]}"; do
     LANG=$locale LC_ALL=$locale start_pluie
     dialog=$(find_window "$DIALOG_NAME" 60) || { fail "$name: no settings dialog"; finish; }
     sleep 0.5
-    if xdotool search --onlyvisible --name '^Pluie$' >/dev/null; then
+    if xdotool search --onlyvisible --name "$BOX_WINDOW" >/dev/null; then
         fail "$name: a box is shown"
     fi
     expect_eq "$name: the speed box" "$(control_text 'Réglages' Edit 1)" "$shown"
     client_origin "$dialog" 274 271
-    click_client 136 248
+    click_client "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
     wait_gone "$DIALOG_NAME" 20 || fail "$name: the dialog is still shown"
-    find_window '^Form1$' 20 >/dev/null || { fail "$name: no rain window"; finish; }
+    find_window "$RAIN_WINDOW" 20 >/dev/null || { fail "$name: no rain window"; finish; }
     sleep 1
     # The hidden instance has read the stored text back.
-    if xdotool search --onlyvisible --name '^Pluie$' >/dev/null; then
+    if xdotool search --onlyvisible --name "$BOX_WINDOW" >/dev/null; then
         fail "$name: a box after the close button"
     else
         pass "$name: no box after the close button"

@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 start_xvfb
 settings_file '1\r\n0\r\n'
 start_pluie_minimized
-dialog=$(find_window '^Réglages$' 60) || { fail "no settings dialog"; finish; }
+dialog=$(find_window "$DIALOG_WINDOW" 60) || { fail "no settings dialog"; finish; }
 sleep 0.5
 expect_eq "the dialog at its size, not minimized" "$(window_geometry "$dialog" | cut -d+ -f1)" \
     280x296
@@ -22,12 +22,12 @@ expect_ge "the dialog's face shown" "$(count_colour "$WORK/dialog.png" "$(at 257
 xdotool type --delay 80 7
 sleep 0.3
 expect_eq "the typed speed in the box" "$(control_text 'Réglages' Edit 1)" 7
-click_client 136 248
-wait_gone '^Réglages$' 20 || fail "the dialog is still shown"
+click_client "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
+wait_gone "$DIALOG_WINDOW" 20 || fail "the dialog is still shown"
 sleep 0.5
 expect_eq "settings file after the close button" "$(settings_bytes)" "31 0d 0a 37 0d 0a"
 
-rain=$(xdotool search --name '^Form1$' 2>/dev/null | head -n1 || true)
+rain=$(xdotool search --name "$RAIN_WINDOW" 2>/dev/null | head -n1 || true)
 [ -n "$rain" ] || { fail "no rain window"; finish; }
 sleep 2
 geometry=$(window_geometry "$rain")

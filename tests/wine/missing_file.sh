@@ -9,9 +9,9 @@ start_xvfb
 start_pluie
 previous=none
 for n in 1 2; do
-    notice=$(find_other_window '^Pluie$' "$previous" 60) || { fail "notice $n not shown"; finish; }
+    notice=$(find_other_window "$BOX_WINDOW" "$previous" 60) || { fail "notice $n not shown"; finish; }
     sleep 1.5
-    if running && xdotool search --onlyvisible --name '^Pluie$' >/dev/null; then
+    if running && xdotool search --onlyvisible --name "$BOX_WINDOW" >/dev/null; then
         pass "notice $n waits for OK"
     else
         fail "notice $n did not wait"

@@ -10,17 +10,17 @@ source "$(dirname "$0")/lib.sh"
 start_xvfb
 settings_file '1\r\n0\r\n'
 start_pluie
-dialog=$(find_window '^Réglages$' 60) || { fail "no settings dialog"; finish; }
+dialog=$(find_window "$DIALOG_WINDOW" 60) || { fail "no settings dialog"; finish; }
 client_origin "$dialog" 274 271
 sleep 0.5
 rm "$WORK/Ecran.txt"
-click_client 136 248
-notice=$(find_window '^Pluie$' 20) || { fail "no notice"; finish; }
+click_client "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
+notice=$(find_window "$BOX_WINDOW" 20) || { fail "no notice"; finish; }
 sleep 0.5
 screenshot "$WORK/under1.png"
 sleep 2.2
 screenshot "$WORK/under2.png"
-if running && xdotool search --onlyvisible --name '^Pluie$' >/dev/null; then
+if running && xdotool search --onlyvisible --name "$BOX_WINDOW" >/dev/null; then
     pass "the notice waits for OK"
 else
     fail "the notice did not wait"

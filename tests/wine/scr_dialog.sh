@@ -13,7 +13,7 @@ scr_settings_dir
 # Places in the dialog's client area: the radio item "1280X1024" (index 5, second column,
 # second row) and the close button.
 open_dialog() {
-    dialog=$(find_window '^Réglages$' 60) || return 1
+    dialog=$(find_window "$DIALOG_WINDOW" 60) || return 1
     client_origin "$dialog" 274 271
     sleep 0.5
 }
@@ -21,7 +21,7 @@ open_dialog() {
 start_scr /c
 open_dialog || { fail "no settings dialog for /c"; finish; }
 expect_eq "starting settings file made on first use" "$(scr_settings_bytes)" "31 0d 0a 30 0d 0a"
-if find_window '^Form1$' 1 >/dev/null; then fail "a rain window with the dialog"; fi
+if find_window "$RAIN_WINDOW" 1 >/dev/null; then fail "a rain window with the dialog"; fi
 screenshot "$WORK/dialog.png"
 "$CONVERT" "$WORK/dialog.png" -crop "$(window_geometry "$dialog")" +repage "$WORK/dialog-window.png"
 # The speed box has the keyboard, its text selected: typing replaces it.
@@ -29,11 +29,11 @@ xdotool type 7
 sleep 0.3
 click_client 159 171
 sleep 0.3
-click_client 136 248
+click_client "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
 wait_exit 20
 expect_eq "exit code after the close button" "$PLUIE_EXIT" 0
 expect_eq "choice written" "$(scr_settings_bytes)" "35 0d 0a 37 0d 0a"
-if find_window '^Form1$' 1 >/dev/null; then fail "a rain window after the dialog"; fi
+if find_window "$RAIN_WINDOW" 1 >/dev/null; then fail "a rain window after the dialog"; fi
 
 # The next runs show what was written: closing at once writes the same bytes again (a dialog
 # that had not read them would write "-1" and "0").
@@ -41,7 +41,7 @@ for args in "" "/c:65432"; do
     # shellcheck disable=SC2086
     start_scr $args
     open_dialog || { fail "no settings dialog for '$args'"; continue; }
-    click_client 136 248
+    click_client "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
     wait_exit 20
     expect_eq "exit code of '$args'" "$PLUIE_EXIT" 0
     expect_eq "settings kept by '$args'" "$(scr_settings_bytes)" "35 0d 0a 37 0d 0a"
@@ -62,7 +62,7 @@ expect_eq "exit code of the full-screen run" "$PLUIE_EXIT" 0
 
 # An argument that cannot be used: a box that names it.
 start_scr /x
-box=$(find_window '^Pluie$' 60) || { fail "no error box"; finish; }
+box=$(find_window "$BOX_WINDOW" 60) || { fail "no error box"; finish; }
 screenshot "$WORK/error.png"
 expect_eq "error on the error stream" "$(grep -c 'argument inconnu : /x' "$WORK/pluie.log" || true)" 1
 xdotool windowfocus --sync "$box" key Return 2>/dev/null || xdotool key Return

@@ -15,9 +15,9 @@ start_scr /s
 wait_lit 1280x1024+0+0 60 2000 || { fail "no rain"; finish; }
 sleep 2
 screenshot "$WORK/missing.png"
-rain=$(find_window '^Form1$' 5) || { fail "no rain window"; finish; }
+rain=$(find_window "$RAIN_WINDOW" 5) || { fail "no rain window"; finish; }
 expect_eq "rain window covers the screen" "$(window_geometry "$rain")" 1280x1024+0+0
-if find_window '^Réglages$' 1 >/dev/null; then fail "a settings dialog is shown"; fi
+if find_window "$DIALOG_WINDOW" 1 >/dev/null; then fail "a settings dialog is shown"; fi
 expect_ge "rain in the columns of the fixed grid beyond 800" "$(count_lit "$WORK/missing.png" 220x1024+800+0)" 50
 expect_eq "nothing lit right of the fixed grid" "$(count_lit "$WORK/missing.png" 260x1024+1020+0)" 0
 expect_eq "lines about the settings" "$(grep -c 'Ecran.txt' "$WORK/pluie.log" || true)" 1

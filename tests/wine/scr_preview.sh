@@ -43,7 +43,7 @@ screenshot "$WORK/rain.png"
 for region in 1280x50+0+0 100x1024+0+0 860x1024+420+0 1280x734+0+290; do
     expect_eq "unchanged $region" "$(count_differences "$WORK/before.png" "$WORK/rain.png" "$region")" 0
 done
-if find_window '^Form1$' 1 >/dev/null; then fail "a window of its own"; fi
+if find_window "$RAIN_WINDOW" 1 >/dev/null; then fail "a window of its own"; fi
 expect_eq "no line on the error stream" "$(wc -c <"$WORK/pluie.log")" 0
 if running; then pass "running in the preview"; else fail "ended in the preview"; fi
 
@@ -61,7 +61,7 @@ start_scr /p 65432
 wait_exit 30
 expect_eq "exit code for a handle of no window" "$PLUIE_EXIT" 1
 expect_eq "one line about it" "$(grep -c "65432 n'existe pas" "$WORK/pluie.log" || true)" 1
-if find_window '^Pluie$' 1 >/dev/null; then fail "a box for a missing preview window"; fi
+if find_window "$BOX_WINDOW" 1 >/dev/null; then fail "a box for a missing preview window"; fi
 
 if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then
     "$CONVERT" "$WORK/rain.png" -crop 320x240+100+50 +repage "$PLUIE_SCREENSHOT_DIR/scr-preview.png"
