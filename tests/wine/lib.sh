@@ -13,6 +13,10 @@ start_session "${1:?usage: $0 path/to/program.exe}"
 
 WINE_RUN=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-run.sh")
 export WINEPREFIX=${PLUIE_WINEPREFIX:-${TMPDIR:-/tmp}/pluie-wine-prefix}
+# A Wine session that is still ending (the server lingers for a few seconds after its last
+# program) keeps the desktop of the program that started it; one started without a display
+# would give this script's program no window driver. Wait for it to end.
+WINEPREFIX=$(realpath -m "$WINEPREFIX") wineserver -w 2>/dev/null || true
 
 start_pluie() {
     (cd "$WORK" && exec "$WINE_RUN" "$PLUIE") >"$WORK/pluie.log" 2>&1 &
