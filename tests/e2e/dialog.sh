@@ -45,8 +45,10 @@ expect_ge "blue speed label" "$(count_colour "$WORK/first.png" "$(at 193x16+8+96
 expect_ge "blue text reaches the label's end" "$(count_colour "$WORK/first.png" "$(at 20x16+180+96)" blue 30)" 5
 expect_ge "white speed box" "$(count_colour "$WORK/first.png" "$(at 41x24+208+92)" white 3)" 400
 # The box has the keyboard as the dialog appears, its whole text selected: the selection's
-# colour behind the digits, which then show in the selected text's colour.
-expect_ge "speed text selected" "$(count_colour "$WORK/first.png" "$(at 41x24+208+92)" '#308CC6' 10)" 100
+# colour behind the digits, which then show in the selected text's colour. Behind one digit the
+# selection is 100 pixels; the blinking caret, when the screenshot catches it shown, covers 17
+# of them.
+expect_ge "speed text selected" "$(count_colour "$WORK/first.png" "$(at 41x24+208+92)" '#308CC6' 10)" 70
 expect_eq "no blue digit over the selection" "$(count_colour "$WORK/first.png" "$(at 41x24+208+92)" blue 30)" 0
 
 # The two buttons: the key glyph's yellow and the door's blue, each left of a dark caption.
