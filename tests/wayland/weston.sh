@@ -49,7 +49,9 @@ start_weston() {
     for i in $(seq 100); do
         if ! kill -0 "$WESTON_PID" 2>/dev/null; then break; fi
         local x
-        x=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$WORK/weston.log" 2>/dev/null | tail -n1)
+        # The log may not exist yet: no display then, not the end of the script (set -e).
+        x=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$WORK/weston.log" 2>/dev/null |
+            tail -n1 || true)
         if [ -n "$x" ] && [ -S "$XDG_RUNTIME_DIR/$socket" ]; then
             export DISPLAY=$x WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland
             return 0
@@ -68,7 +70,7 @@ compositor_screenshot() {
     rm -rf "$dir"
     mkdir -p "$dir"
     (cd "$dir" && timeout 20 weston-screenshooter) || { fail "weston-screenshooter failed"; return 1; }
-    shot=$(ls "$dir"/*.png 2>/dev/null | head -n1)
+    shot=$(ls "$dir"/*.png 2>/dev/null | head -n1 || true)
     if [ -z "$shot" ]; then fail "no screenshot from the compositor"; return 1; fi
     mv "$shot" "$1"
 }
