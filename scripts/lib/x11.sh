@@ -265,6 +265,24 @@ window_geometry() {
     echo "${w}x${h}+${x}+${y}"
 }
 
+# The geometry of window $1 once a window manager has placed it: a managed window is mapped
+# first and moved after, so its first position can be stale. Waits up to $2 seconds (default
+# 10) for two reads half a second apart to agree, and prints that geometry.
+settled_geometry() {
+    local limit=${2:-10} last="" now _
+    for _ in $(seq $((limit * 2))); do
+        now=$(window_geometry "$1")
+        if [ "$now" = "$last" ]; then
+            echo "$now"
+            return 0
+        fi
+        last=$now
+        sleep 0.5
+    done
+    echo "$last"
+    return 1
+}
+
 # Clicks at (x, y) of window $1.
 click_in() {
     xdotool mousemove --window "$1" "$2" "$3" click 1

@@ -154,9 +154,11 @@ start_pluie
 # Input goes to the compositor's window on the host server, at output coordinates.
 host_input() { DISPLAY=$host xdotool "$@"; }
 if dialog=$(find_window "$DIALOG_WINDOW" 20); then
-    read -r dx dy < <(xwininfo -id "$dialog" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
+    # The compositor places the dialog after it is mapped: clicks go where it ends up.
+    geometry=$(settled_geometry "$dialog") || fail "x11: the dialog kept moving: $geometry"
+    IFS=+ read -r _ dx dy <<<"$geometry"
+    echo "x11: the dialog at $geometry"
     click_dialog() { host_input mousemove --window "$compositor_window" $((dx + $1)) $((dy + $2)) click 1; }
-    sleep 1
     # The speed box has the keyboard as the dialog appears.
     host_input mousemove --window "$compositor_window" 900 900
     host_input key ctrl+a
