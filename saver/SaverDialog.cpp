@@ -6,32 +6,19 @@
 namespace saver {
 
 int RunSettingsDialog(ui::TApplication& app, const std::function<void(ui::TForm&)>& created) {
-    try {
-        try {
-            app.Initialize();
-            // The dialog hands the speed and the grid it applies to the rain window. One is
-            // there to take them, never shown and with its timer off, so that nothing is drawn.
-            TSaverRain* rain = app.NewForm<TSaverRain>();
-            rain->Timer1.SetEnabled(false);
-            Form1 = rain;
-            app.CreateForm(Form2);
-            if (created) {
-                created(*Form2);
-            }
-            app.Run();
-        } catch (const ui::BackendFailure&) {
-            throw;
-        } catch (const ui::Exception& error) {
-            app.ShowException(error);
-        } catch (...) {
-            app.ShowException(ui::Exception(""));
+    return app.RunShowingErrors([&app, &created] {
+        app.Initialize();
+        // The dialog hands the speed and the grid it applies to the rain window. One is there
+        // to take them, never shown and with its timer off, so that nothing is drawn.
+        TSaverRain* rain = app.NewForm<TSaverRain>();
+        rain->Timer1.SetEnabled(false);
+        Form1 = rain;
+        app.CreateForm(Form2);
+        if (created) {
+            created(*Form2);
         }
-    } catch (const ui::BackendFailure&) {
-        throw;
-    } catch (...) {
-        // Even the error box failed; the exit code stays 0, as the program's.
-    }
-    return 0;
+        app.Run();
+    });
 }
 
 } // namespace saver

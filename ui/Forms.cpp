@@ -581,6 +581,25 @@ void TApplication::ShowException(const Exception& error) {
     MessageBox(text, MessageIcon::Stop);
 }
 
+int TApplication::RunShowingErrors(const std::function<void()>& body) {
+    try {
+        try {
+            body();
+        } catch (const BackendFailure&) {
+            throw;
+        } catch (const Exception& error) {
+            ShowException(error);
+        } catch (...) {
+            ShowException(Exception(""));
+        }
+    } catch (const BackendFailure&) {
+        throw;
+    } catch (...) {
+        // Even the error box failed; the exit code stays 0 all the same.
+    }
+    return 0;
+}
+
 void TApplication::MessageBox(const std::string& text, MessageIcon icon) {
     FlushAll();
     std::unique_ptr<NativeNotice> notice = backend_.OpenNotice({text, title_, icon});

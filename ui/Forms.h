@@ -22,6 +22,7 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -179,6 +180,11 @@ public:
     // thrown on, out of every loop.
     void HandleException(std::exception_ptr error);
     void ShowException(const Exception& error);
+    // Runs a program's start and loop: an error that leaves `body` is shown in the error box
+    // (anything that is not one of the library's errors with an empty text), and a failure of
+    // the error box itself is swallowed. A BackendFailure is thrown on, never shown. Returns
+    // the exit code, 0 on every path.
+    int RunShowingErrors(const std::function<void()>& body);
     // A notice with an OK button, in its own loop; it waits for OK even when Terminated.
     void MessageBox(const std::string& text, MessageIcon icon);
 

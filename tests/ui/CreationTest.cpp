@@ -252,6 +252,41 @@ TEST_F(Creation, ErrorBoxTextGetsAFullStopAfterACharacterAboveIt) {
     EXPECT_TRUE(backend.Notices.empty()) << "a silent error shows nothing";
 }
 
+// A program's start and loop run through RunShowingErrors: what leaves them is shown once,
+// and the exit code is 0 whatever happened.
+struct GuardedRunCase {
+    const char* Name;
+    std::function<void()> Body;
+    std::vector<std::string> Boxes;
+};
+
+TEST_F(Creation, RunShowingErrorsShowsWhatLeavesTheRunAndReturnsZero) {
+    const GuardedRunCase cases[] = {
+        {"a run that ends normally", [] {}, {}},
+        {"a library error", [] { throw ui::Exception("abc"); }, {"abc."}},
+        {"a library error of a derived kind",
+         [] { throw ui::EReadError("mauvais"); },
+         {"mauvais."}},
+        {"any other error", [] { throw std::runtime_error("not shown"); }, {""}},
+        {"something that is no error at all", [] { throw 42; }, {""}},
+    };
+    for (const GuardedRunCase& c : cases) {
+        backend.Notices.clear();
+        EXPECT_EQ(app.RunShowingErrors(c.Body), 0) << c.Name;
+        std::vector<std::string> shown;
+        for (const auto& notice : backend.Notices) {
+            EXPECT_EQ(notice.Icon, ui::MessageIcon::Stop) << c.Name;
+            shown.push_back(notice.Text);
+        }
+        EXPECT_EQ(shown, c.Boxes) << c.Name;
+    }
+    // A failure of the backend is no error of the program: nobody could see a box about it.
+    backend.Notices.clear();
+    EXPECT_THROW(app.RunShowingErrors([] { throw ui::BackendFailure("stuck"); }),
+                 ui::BackendFailure);
+    EXPECT_TRUE(backend.Notices.empty());
+}
+
 TEST_F(Creation, ErrorInATickIsReportedAndTheLoopGoesOn) {
     TickForm* form = app.NewForm<TickForm>();
     form->Timer1.SetInterval(10);
