@@ -352,3 +352,61 @@ expect_eq() {
 expect_ge() {
     if [ "$2" -ge "$3" ]; then pass "$1 ($2)"; else fail "$1: expected at least $3, got $2"; fi
 }
+
+# --- The rain on a screenshot -----------------------------------------------------------------
+
+# Checks a screenshot $1 of the rain at speed 0 on a 1280 x 1024 screen, with the grid's first
+# $2 columns and rows 0 to $3: cells only in the columns (x = c * 20 to c * 20 + 16) and rows,
+# black strips between the columns and nothing beyond the grid, rain in every column slot, mint
+# heads, each layer's tint, and the squeezed layers only in the middle of their cells.
+check_rain_picture() {
+    local shot=$1 columns=$2 last_row=$3
+    local width=$((columns * 20)) bottom=$(((last_row + 1) * 17)) # the last blank cell's lowest row
+    # A mask, white where nothing may be lit: $1 = output, $2 = first and $3 = last pixel column
+    # allowed within each column slot.
+    _rain_mask() {
+        local draw="" c
+        for c in $(seq 0 $((columns - 1))); do
+            draw+="rectangle $((c * 20 + $2)),0 $((c * 20 + $3)),$bottom "
+        done
+        "$CONVERT" -size 1280x1024 xc:white -fill black -draw "$draw" "$1"
+    }
+    # Pixels of image $1 that are white in mask $2.
+    _inside_mask() {
+        "$CONVERT" "$1" "$2" -compose darken -composite "$WORK/masked.png"
+        count_lit "$WORK/masked.png" 1280x1024+0+0
+    }
+    # The pixels of the screenshot within 5 % of colour $1, white on black, into $2.
+    _select_colour() {
+        "$CONVERT" "$shot" -alpha off -alpha set -fuzz 5% -transparent "$1" -alpha extract \
+            -negate "$2"
+    }
+
+    _rain_mask "$WORK/grid.png" 0 16
+    expect_eq "lit pixels outside the grid's cells" "$(_inside_mask "$shot" "$WORK/grid.png")" 0
+    expect_eq "lit pixels right of the grid" "$(count_lit "$shot" "$((1280 - width))x1024+$width+0")" 0
+    expect_eq "lit pixels below the grid" \
+        "$(count_lit "$shot" "${width}x$((1024 - bottom - 1))+0+$((bottom + 1))")" 0
+    local empty=0 c
+    for c in $(seq 0 $((columns - 1))); do
+        if [ "$(count_lit "$shot" "17x$((bottom + 1))+$((c * 20))+0")" -eq 0 ]; then
+            empty=$((empty + 1))
+        fi
+    done
+    expect_eq "column slots without rain" "$empty" 0
+
+    local area=${width}x$((bottom + 1))+0+0
+    expect_ge "mint heads" "$(count_colour "$shot" "$area" 'rgb(161,255,198)' 10)" 20
+    expect_ge "pale yellow-green glyphs (layer 1)" "$(count_colour "$shot" "$area" 'rgb(240,250,212)' 5)" 50
+    expect_ge "sand glyphs (layer 2)" "$(count_colour "$shot" "$area" 'rgb(247,205,153)' 5)" 50
+    expect_ge "salmon glyphs (layer 3)" "$(count_colour "$shot" "$area" 'rgb(247,154,153)' 5)" 50
+
+    # The squeezed layers keep to the middle of their cells: layer 3's ink lies in cell columns
+    # 5 to 11, layer 2's in 2 to 14 (one pixel of slack each side).
+    _select_colour 'rgb(247,154,153)' "$WORK/salmon.png"
+    _rain_mask "$WORK/middle3.png" 4 12
+    expect_eq "salmon pixels outside cell columns 4-12" "$(_inside_mask "$WORK/salmon.png" "$WORK/middle3.png")" 0
+    _select_colour 'rgb(247,205,153)' "$WORK/sand.png"
+    _rain_mask "$WORK/middle2.png" 1 15
+    expect_eq "sand pixels outside cell columns 1-15" "$(_inside_mask "$WORK/sand.png" "$WORK/middle2.png")" 0
+}
