@@ -1,5 +1,7 @@
 #include "ui/qt/ForeignWindow.h"
 
+#include "ui/qt/Xcb.h"
+
 #include "ui/Exceptions.h"
 #include "ui/Forms.h"
 
@@ -21,11 +23,6 @@ std::string Hex(std::uint32_t id) {
     return text;
 }
 
-template <class Reply> struct FreeReply {
-    void operator()(Reply* reply) const { std::free(reply); }
-};
-template <class Reply> using ReplyPtr = std::unique_ptr<Reply, FreeReply<Reply>>;
-
 const xcb_screen_t* ScreenOf(const xcb_setup_t* setup, int number) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     for (int i = 0; it.rem > 0; xcb_screen_next(&it), ++i) {
@@ -34,32 +31,6 @@ const xcb_screen_t* ScreenOf(const xcb_setup_t* setup, int number) {
         }
     }
     return nullptr;
-}
-
-const xcb_visualtype_t* VisualOf(const xcb_setup_t* setup, xcb_visualid_t id) {
-    for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem > 0;
-         xcb_screen_next(&s)) {
-        for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(s.data); d.rem > 0;
-             xcb_depth_next(&d)) {
-            for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem > 0;
-                 xcb_visualtype_next(&v)) {
-                if (v.data->visual_id == id) {
-                    return v.data;
-                }
-            }
-        }
-    }
-    return nullptr;
-}
-
-int BitsPerPixel(const xcb_setup_t* setup, std::uint8_t depth) {
-    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0;
-         xcb_format_next(&f)) {
-        if (f.data->depth == depth) {
-            return f.data->bits_per_pixel;
-        }
-    }
-    return 0;
 }
 
 class ForeignWindow final : public NativeWindow {
@@ -162,14 +133,7 @@ private:
         if (attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
             throw Exception(name + " ne reçoit pas de dessin");
         }
-        const xcb_visualtype_t* visual = VisualOf(setup, attributes->visual);
-        const bool trueColour = visual != nullptr &&
-                                visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
-                                visual->red_mask == 0xFF0000u && visual->green_mask == 0xFF00u &&
-                                visual->blue_mask == 0xFFu;
-        if (!trueColour || (geometry->depth != 24 && geometry->depth != 32) ||
-            BitsPerPixel(setup, geometry->depth) != 32 ||
-            setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+        if (!TakesLibraryPixels(setup, geometry->depth, VisualOf(setup, attributes->visual))) {
             throw Exception(name + " a un format de pixels non pris en charge (profondeur " +
                             std::to_string(geometry->depth) + ")");
         }

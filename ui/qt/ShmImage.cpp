@@ -1,5 +1,7 @@
 #include "ui/qt/ShmImage.h"
 
+#include "ui/qt/Xcb.h"
+
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -9,48 +11,6 @@
 #include <cstdlib>
 
 namespace ui::qt {
-
-namespace {
-
-template <class Reply> struct FreeReply {
-    void operator()(Reply* reply) const { std::free(reply); }
-};
-template <class Reply> using ReplyPtr = std::unique_ptr<Reply, FreeReply<Reply>>;
-
-const xcb_visualtype_t* VisualOf(const xcb_setup_t* setup, xcb_visualid_t id) {
-    for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem > 0;
-         xcb_screen_next(&s)) {
-        for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(s.data); d.rem > 0;
-             xcb_depth_next(&d)) {
-            for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem > 0;
-                 xcb_visualtype_next(&v)) {
-                if (v.data->visual_id == id) {
-                    return v.data;
-                }
-            }
-        }
-    }
-    return nullptr;
-}
-
-// True when the server takes a ZPixmap of `depth` as 32-bit little-endian words 0x..RRGGBB,
-// the library's own pixels.
-bool SameLayout(const xcb_setup_t* setup, std::uint8_t depth, const xcb_visualtype_t& visual) {
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || (depth != 24 && depth != 32) ||
-        visual._class != XCB_VISUAL_CLASS_TRUE_COLOR || visual.red_mask != 0xFF0000u ||
-        visual.green_mask != 0xFF00u || visual.blue_mask != 0xFFu) {
-        return false;
-    }
-    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0;
-         xcb_format_next(&f)) {
-        if (f.data->depth == depth) {
-            return f.data->bits_per_pixel == 32;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 bool ShmImage::Available(xcb_connection_t* connection) {
     if (connection == nullptr) {
@@ -74,7 +34,7 @@ std::unique_ptr<ShmImage> ShmImage::Create(xcb_connection_t* connection, std::ui
     }
     const xcb_setup_t* setup = xcb_get_setup(connection);
     const xcb_visualtype_t* visual = VisualOf(setup, attributes->visual);
-    if (visual == nullptr || !SameLayout(setup, geometry->depth, *visual)) {
+    if (!TakesLibraryPixels(setup, geometry->depth, visual)) {
         return nullptr;
     }
 
