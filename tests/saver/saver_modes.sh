@@ -4,19 +4,7 @@
 # that does not exist, a bad command line, a window of its own that a key ends, and a given
 # window destroyed under the running saver.
 # Usage: saver_modes.sh path/to/pluie-saver path/to/saver-parent-window
-set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
-start_session "${1:?usage: $0 pluie-saver saver-parent-window}"
-PARENT=$(readlink -f "${2:?usage: $0 pluie-saver saver-parent-window}")
-PARENT_PID=""
-stop_parent() {
-    if [ -n "$PARENT_PID" ]; then
-        kill -TERM "$PARENT_PID" 2>/dev/null || true
-        wait "$PARENT_PID" 2>/dev/null || true
-        PARENT_PID=""
-    fi
-}
-trap 'stop_parent; end_session' EXIT
+source "$(dirname "$0")/lib.sh"
 
 # Starts the saver with the settings folder of the test and arguments "$@".
 start_saver() {
@@ -31,20 +19,9 @@ term_saver() {
     PLUIE_PID=""
     expect_eq "$1: exit code after SIGTERM" "$code" 0
 }
-# Starts the test's parent window and sets PARENT_ID to its id (not in a subshell: only this
-# shell can end it).
-PARENT_ID=""
-start_parent() {
-    "$PARENT" "$@" >"$WORK/parent.out" &
-    PARENT_PID=$!
-    for _ in $(seq 100); do [ -s "$WORK/parent.out" ] && break; sleep 0.05; done
-    PARENT_ID=$(head -n1 "$WORK/parent.out")
-}
 
 start_xvfb 640x480x24
-mkdir -m 700 "$WORK/run"
-export XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$WORK/cfg/pluie"
+settings_folder
 printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
 
 # -window-id: the rain in that window.

@@ -4,32 +4,16 @@
 # changes; SIGTERM ends the program at speed 0 with exit code 0 within 100 ms; the window is
 # left as it was given, with no child window.
 # Usage: saver_window.sh path/to/pluie-saver path/to/saver-parent-window
-set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
-start_session "${1:?usage: $0 pluie-saver saver-parent-window}"
-PARENT=$(readlink -f "${2:?usage: $0 pluie-saver saver-parent-window}")
-PARENT_PID=""
-stop_parent() {
-    if [ -n "$PARENT_PID" ]; then
-        kill -TERM "$PARENT_PID" 2>/dev/null || true
-        wait "$PARENT_PID" 2>/dev/null || true
-        PARENT_PID=""
-    fi
-}
-trap 'stop_parent; end_session' EXIT
+source "$(dirname "$0")/lib.sh"
 
 start_xvfb 640x480x24
-mkdir -m 700 "$WORK/run"
-export XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$WORK/cfg/pluie"
+settings_folder
 # Preset 0 ("800X600", 40 columns): wider and taller than the window, so it is clipped.
 printf '0\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
 
 # The daemon's window: 300 x 200 at (100, 50), dark blue.
-"$PARENT" 300 200 100 50 203060 >"$WORK/parent.out" &
-PARENT_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/parent.out" ] && break; sleep 0.05; done
-id=$(head -n1 "$WORK/parent.out")
+start_parent 300 200 100 50 203060
+id=$PARENT_ID
 [ -n "$id" ] || { fail "the parent window did not start"; finish; }
 sleep 0.2
 screenshot "$WORK/before.png"
