@@ -69,12 +69,14 @@ end_session() {
 # runs on the machine, starting and ending around the same time, are not met; the server's
 # lock file must name our own process. -noreset: the server must not restart when its last
 # client (the readiness probe) disconnects. With PLUIE_WM set, the window manager it names is
-# started on the new server (start_window_manager).
+# started on the new server (start_window_manager). PLUIE_DISPLAYS=FIRST-LAST narrows the range
+# (a machine whose users share out the display numbers).
 start_xvfb() {
-    local size=${1:-1280x1024x24} log n _
+    local size=${1:-1280x1024x24} range=${PLUIE_DISPLAYS:-200-999} log n _
+    local first=${range%-*} last=${range#*-}
     if [ -n "$WORK" ]; then log=$WORK/xvfb.log; else log=$(mktemp); fi
     for _ in $(seq 20); do
-        n=$((200 + RANDOM % 800))
+        n=$((first + RANDOM % (last - first + 1)))
         if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
             continue
         fi
