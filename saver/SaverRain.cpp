@@ -60,6 +60,9 @@ void TSaverRain::SaverCreate(ui::TObject* /*Sender*/) {
 
 void TSaverRain::SaverTimer(ui::TObject* /*Sender*/) {
     if (!StopRequested()) {
+        // A window given by someone else may be resized under the rain: what is seen follows
+        // its size, the grid clipped as in a window of that size from the start.
+        FollowClientSize();
         StopAwareWaiter wait;
         rain::DrawTick(Canvas(), layers_, Image0.Picture, *this, generator_, wait);
     }

@@ -188,6 +188,19 @@ void TForm::Show() {
     FocusNext(false);
 }
 
+void TForm::FollowClientSize() {
+    if (native_ == nullptr || !visible_) {
+        return;
+    }
+    const TSize size = native_->ClientSize();
+    if (size.Width == surface_.Width() && size.Height == surface_.Height()) {
+        return;
+    }
+    ResizeSurface(size);
+    dirty_ = TRect{0, 0, surface_.Width(), surface_.Height()};
+    FlushPixels();
+}
+
 void TForm::Hide() {
     if (!visible_) {
         return;

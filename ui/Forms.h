@@ -94,6 +94,10 @@ public:
 
     void Show();
     void Hide();
+    // When the client area no longer has the surface's size (a window made by someone else
+    // was resized), the surface takes the new size, cleared to the form's colour as when the
+    // window appeared, and is pushed whole. Nothing for a hidden window.
+    void FollowClientSize();
     // A modal window: the cancel result. The main window: ends the application. Any other: Hide.
     void Close();
     TModalResult ShowModal();

@@ -151,16 +151,20 @@ INSTANTIATE_TEST_SUITE_P(
 // beyond what the library asks, pushes within its size.
 class ForeignWindow final : public ui::NativeWindow {
 public:
-    explicit ForeignWindow(std::vector<ui::TRect>& pushes) : pushes_(pushes) {}
+    explicit ForeignWindow(std::vector<ui::TRect>& pushes, const ui::TSize* size = nullptr)
+        : pushes_(pushes), size_(size) {}
     void Show(ui::ShowState) override {}
     void Hide() override {}
     void SetEnabled(bool) override {}
-    ui::TSize ClientSize() const override { return {300, 200}; }
+    ui::TSize ClientSize() const override {
+        return size_ != nullptr ? *size_ : ui::TSize{300, 200};
+    }
     void PushPixels(const ui::TRect& area) override { pushes_.push_back(area); }
     void ControlChanged(ui::TControl&) override {}
 
 private:
     std::vector<ui::TRect>& pushes_;
+    const ui::TSize* size_;
 };
 
 TEST_F(SaverRun, GivenWindowDecidesTheSurfaceAndNoBoxIsEverOpened) {
@@ -184,6 +188,62 @@ TEST_F(SaverRun, GivenWindowDecidesTheSurfaceAndNoBoxIsEverOpened) {
     }
     EXPECT_EQ(lines.str(), "");
 }
+
+// The owner of a given window resizes it while the rain runs (the system's preview laid out
+// again): from the next tick the surface has the new size, the pushes stay within it, and the
+// rain goes on at the grid's places, clipped by the new size.
+struct ResizeCase {
+    const char* Name;
+    ui::TSize After;
+};
+
+class SaverResize : public SaverRun, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(SaverResize, SurfaceFollowsTheGivenWindow) {
+    const ui::TSize after = GetParam().After;
+    std::ostringstream lines;
+    saver::SaverBackend backend(backend_, lines);
+    std::vector<ui::TRect> pushes;
+    ui::TSize size{300, 200};
+    std::size_t pushesBefore = 0;
+    backend.SetFirstWindow(
+        [&pushes, &size](ui::TForm&) { return std::make_unique<ForeignWindow>(pushes, &size); });
+    backend_.At(100ms, [&] {
+        size = after;
+        pushesBefore = pushes.size();
+    });
+    backend_.At(300ms, [] { saver::RequestStop(); });
+    EXPECT_EQ(Run(Grid(51, 45), false, &backend), 0);
+
+    const ui::TBitmap& surface = Rain()->Surface();
+    ASSERT_EQ(surface.Width(), after.Width);
+    ASSERT_EQ(surface.Height(), after.Height);
+    ASSERT_GT(pushesBefore, 0u);
+    ASSERT_GT(pushes.size(), pushesBefore);
+    // The first push after the change is the whole new surface (cleared), then the rain's.
+    EXPECT_EQ(pushes[pushesBefore], (ui::TRect{0, 0, after.Width, after.Height}));
+    for (std::size_t i = pushesBefore; i < pushes.size(); ++i) {
+        EXPECT_LE(pushes[i].Right, after.Width);
+        EXPECT_LE(pushes[i].Bottom, after.Height);
+    }
+    EXPECT_GT(LitPixelsInGrid(surface, 51, 45), 0);
+    if (after.Width > 300) {
+        // Cells beyond the old width are drawn now.
+        long beyond = 0;
+        for (int y = 0; y < surface.Height(); ++y) {
+            for (int x = 300; x < surface.Width(); ++x) {
+                beyond += (surface.Pixel(x, y) & 0xFFFFFFu) != 0 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(beyond, 0);
+    }
+    EXPECT_EQ(lines.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SaverResize,
+                         ::testing::Values(ResizeCase{"Grows", {500, 400}},
+                                           ResizeCase{"Shrinks", {120, 80}}),
+                         [](const auto& c) { return std::string(c.param.Name); });
 
 TEST_F(SaverRun, StartUpErrorBecomesALineNotABox) {
     std::ostringstream lines;
