@@ -1,5 +1,6 @@
 #pragma once
-// What the parts of the Win32 backend share: the system headers and a few helpers.
+// What the parts of the Win32 backend share: the system headers and a few helpers. Also for
+// the Windows-only code of the programs beside the backend (the screen saver's windows).
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -35,5 +36,10 @@ TShiftState KeyboardShift();
 
 // Registers the window classes of the backend once.
 void RegisterClasses();
+
+// Puts the rows of area of surface on the client area of hwnd at once (children clipped out),
+// then looks at the thread's queue: under Wine the drawing reaches the display only then, and
+// during a long handler nobody else looks.
+void PushSurface(HWND hwnd, const TBitmap& surface, const TRect& area);
 
 } // namespace ui::win32

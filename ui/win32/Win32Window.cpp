@@ -196,31 +196,35 @@ TSize Win32Window::ClientSize() const {
     return {r.right - r.left, r.bottom - r.top};
 }
 
-void Win32Window::PushPixels(const TRect& area) {
-    HWND hwnd = Hwnd(hwnd_);
-    const TBitmap& surface = form_.Surface();
+void PushSurface(HWND hwnd, const TBitmap& surface, const TRect& area) {
     const TRect r = Intersect(area, TRect{0, 0, surface.Width(), surface.Height()});
-    if (r.IsEmpty() || !IsWindowVisible(hwnd) || IsIconic(hwnd)) {
-        return;
+    if (!r.IsEmpty()) {
+        // The rows of the area as a top-down picture of the surface's full width; the
+        // library's pixels (0xFFRRGGBB) are the system's 32-bit BGRX layout already.
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = surface.Width();
+        info.bmiHeader.biHeight = -r.Height();
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_CLIPCHILDREN);
+        SetDIBitsToDevice(dc, r.Left, r.Top, static_cast<DWORD>(r.Width()),
+                          static_cast<DWORD>(r.Height()), r.Left, 0, 0,
+                          static_cast<UINT>(r.Height()), surface.ScanLine(r.Top), &info,
+                          DIB_RGB_COLORS);
+        ReleaseDC(hwnd, dc);
     }
-    // The rows of the area as a top-down picture of the surface's full width; the library's
-    // pixels (0xFFRRGGBB) are the system's 32-bit BGRX layout already.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = surface.Width();
-    info.bmiHeader.biHeight = -r.Height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_CLIPCHILDREN);
-    SetDIBitsToDevice(dc, r.Left, r.Top, static_cast<DWORD>(r.Width()),
-                      static_cast<DWORD>(r.Height()), r.Left, 0, 0, static_cast<UINT>(r.Height()),
-                      surface.ScanLine(r.Top), &info, DIB_RGB_COLORS);
-    ReleaseDC(hwnd, dc);
-    // Under Wine the drawing reaches the display only once the thread's queue is looked at;
-    // during a long handler nobody else looks, so the push does.
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+void Win32Window::PushPixels(const TRect& area) {
+    HWND hwnd = Hwnd(hwnd_);
+    if (!IsWindowVisible(hwnd) || IsIconic(hwnd)) {
+        return;
+    }
+    PushSurface(hwnd, form_.Surface(), area);
 }
 
 namespace {
