@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,10 +66,13 @@ int Configure(ui::win32::Win32Backend& win32, const std::filesystem::path& folde
     }
     // The dialog reads and writes the settings file in the current folder.
     SetCurrentDirectoryW(folder.c_str());
+    // Declared before the application: the owner is enabled again after the dialog's window
+    // is gone, whatever way the run ends.
+    std::unique_ptr<saver::windows::ModalOwner> modal;
     ui::TApplication app(win32, ui::win32::ExecutablePath());
-    return saver::RunSettingsDialog(app, [owner](ui::TForm& dialog) {
+    return saver::RunSettingsDialog(app, [owner, &modal](ui::TForm& dialog) {
         if (owner != 0) {
-            saver::windows::SetOwner(dialog, Handle(owner));
+            modal = std::make_unique<saver::windows::ModalOwner>(dialog, Handle(owner));
         }
     });
 }

@@ -4,16 +4,8 @@
 #include "saver/SaverRain.h"
 #include "ui/Exceptions.h"
 #include "ui/win32/Win32Backend.h"
+#include "ui/win32/Win32Internal.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
-#include <commctrl.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 #include <windowsx.h>
@@ -36,6 +28,11 @@ constexpr int kMouseSlack = 4;
 
 constexpr const wchar_t* kPreviewClass = L"PluiePreview";
 
+// The preview looks at its parent's size this often: the parent's WM_SIZE goes to the
+// parent's owner, not to us.
+constexpr UINT kFollowTimer = 1;
+constexpr UINT kFollowPeriodMs = 200;
+
 std::string SystemMessage(DWORD error) {
     wchar_t* text = nullptr;
     const DWORD n = FormatMessageW(
@@ -48,26 +45,6 @@ std::string SystemMessage(DWORD error) {
         message.pop_back();
     }
     return ui::win32::Utf8(message);
-}
-
-// Puts the rows of area of surface on the window at once, as the backend's windows do.
-void PushSurface(HWND hwnd, const ui::TBitmap& surface, const ui::TRect& area) {
-    const ui::TRect r = ui::Intersect(area, ui::TRect{0, 0, surface.Width(), surface.Height()});
-    if (r.IsEmpty()) {
-        return;
-    }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = surface.Width();
-    info.bmiHeader.biHeight = -r.Height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC dc = GetDC(hwnd);
-    SetDIBitsToDevice(dc, r.Left, r.Top, static_cast<DWORD>(r.Width()),
-                      static_cast<DWORD>(r.Height()), r.Left, 0, 0, static_cast<UINT>(r.Height()),
-                      surface.ScanLine(r.Top), &info, DIB_RGB_COLORS);
-    ReleaseDC(hwnd, dc);
 }
 
 // ---- The full-screen window ----------------------------------------------------------------
@@ -99,6 +76,12 @@ public:
         }
         if (hwnd_ != nullptr) {
             SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            // The keys must come here; the system lets the screen saver it starts take the
+            // foreground.
+            SetForegroundWindow(hwnd_);
+            if (GetForegroundWindow() == hwnd_) {
+                active_ = true;
+            }
         }
     }
     void Hide() override { inner_->Hide(); }
@@ -131,6 +114,23 @@ private:
             }
             break;
         }
+        case WM_ACTIVATEAPP:
+            // Another program's window took the activation (the user switched to it, or a
+            // program came up): the run is over, as a key would end it. A deactivation before
+            // the window was ever active belongs to its start, not to the user.
+            if (wParam != FALSE) {
+                self->active_ = true;
+            } else if (self->active_) {
+                RequestStop();
+            }
+            break;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                self->active_ = true;
+            } else if (self->active_ && !OwnProcess(reinterpret_cast<HWND>(lParam))) {
+                RequestStop();
+            }
+            break;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
         case WM_LBUTTONDOWN:
@@ -147,9 +147,18 @@ private:
         return DefSubclassProc(hwnd, message, wParam, lParam);
     }
 
+    // True for a window of this process (the activation stays in the program).
+    static bool OwnProcess(HWND hwnd) {
+        DWORD process = 0;
+        return hwnd != nullptr && GetWindowThreadProcessId(hwnd, &process) != 0 &&
+               process == GetCurrentProcessId();
+    }
+
     std::unique_ptr<ui::NativeWindow> inner_;
     HWND hwnd_ = nullptr;
     std::optional<POINT> mouse_;
+    // The window has had the activation since it was shown.
+    bool active_ = false;
 };
 
 // ---- The preview's window ------------------------------------------------------------------
@@ -181,6 +190,7 @@ public:
     void Show(ui::ShowState /*state*/) override {
         if (hwnd_ != nullptr) {
             ShowWindow(hwnd_, SW_SHOWNA);
+            SetTimer(hwnd_, kFollowTimer, kFollowPeriodMs, nullptr);
         }
     }
     void Hide() override {
@@ -203,15 +213,28 @@ public:
             return;
         }
         if (IsWindowVisible(hwnd_)) {
-            PushSurface(hwnd_, form_.Surface(), area);
+            ui::win32::PushSurface(hwnd_, form_.Surface(), area);
         }
-        // As the backend's windows: under Wine the drawing is seen once the queue is looked at.
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
     }
     void ControlChanged(ui::TControl& /*control*/) override {}
 
 private:
+    // Gives the window the size of the parent's client area when that changed; the rain's
+    // surface follows at its next tick.
+    void FollowParent() {
+        RECT parent{};
+        RECT own{};
+        if (hwnd_ == nullptr || !GetClientRect(parent_, &parent) || !GetClientRect(hwnd_, &own)) {
+            return;
+        }
+        const LONG width = std::max(1L, parent.right - parent.left);
+        const LONG height = std::max(1L, parent.bottom - parent.top);
+        if (width != own.right - own.left || height != own.bottom - own.top) {
+            SetWindowPos(hwnd_, nullptr, 0, 0, width, height,
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        }
+    }
+
     static void RegisterClass() {
         static const bool registered = [] {
             WNDCLASSEXW cls{};
@@ -244,11 +267,17 @@ private:
             HDC dc = BeginPaint(hwnd, &ps);
             FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
             EndPaint(hwnd, &ps);
-            PushSurface(
+            ui::win32::PushSurface(
                 hwnd, self->form_.Surface(),
                 ui::TRect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom});
             return 0;
         }
+        case WM_TIMER:
+            if (wParam == kFollowTimer) {
+                self->FollowParent();
+                return 0;
+            }
+            break;
         case WM_MOUSEACTIVATE:
             return MA_NOACTIVATE;
         case WM_DESTROY:
@@ -329,14 +358,44 @@ std::unique_ptr<ui::NativeWindow> OpenPreviewWindow(ui::TForm& form, void* paren
     return std::make_unique<PreviewWindow>(form, hwnd);
 }
 
-void SetOwner(ui::TForm& form, void* owner) {
+namespace {
+
+// On the owned window: the owner takes input again as soon as the window goes away, before the
+// system looks for a window to activate, so that the activation returns to the owner.
+LRESULT CALLBACK OwnedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
+                           DWORD_PTR owner) {
+    if ((message == WM_SHOWWINDOW && wParam == FALSE) || message == WM_DESTROY) {
+        EnableWindow(reinterpret_cast<HWND>(owner), TRUE);
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(hwnd, OwnedProc, 1);
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+} // namespace
+
+ModalOwner::ModalOwner(ui::TForm& form, void* owner) {
+    form.HandleNeeded();
     auto* window = dynamic_cast<ui::win32::Win32Window*>(form.Native());
     HWND hwnd = static_cast<HWND>(owner);
     if (window == nullptr || hwnd == nullptr || !IsWindow(hwnd)) {
         return;
     }
-    SetWindowLongPtrW(static_cast<HWND>(window->Handle()), GWLP_HWNDPARENT,
-                      reinterpret_cast<LONG_PTR>(hwnd));
+    HWND own = static_cast<HWND>(window->Handle());
+    SetWindowLongPtrW(own, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(hwnd));
+    // EnableWindow answers whether the window was disabled before.
+    if (EnableWindow(hwnd, FALSE) == FALSE) {
+        owner_ = hwnd;
+        SetWindowSubclass(own, OwnedProc, 1, reinterpret_cast<DWORD_PTR>(hwnd));
+    }
+}
+
+ModalOwner::~ModalOwner() {
+    HWND owner = static_cast<HWND>(owner_);
+    if (owner != nullptr && IsWindow(owner)) {
+        EnableWindow(owner, TRUE);
+    }
 }
 
 } // namespace saver::windows

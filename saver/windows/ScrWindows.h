@@ -32,8 +32,19 @@ std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> w
 // ui::Exception when parent is no window.
 std::unique_ptr<ui::NativeWindow> OpenPreviewWindow(ui::TForm& form, void* parent);
 
-// Makes the top-level window of form belong to owner (the system's settings page), so that it
-// stays above it. Nothing when owner is no window.
-void SetOwner(ui::TForm& form, void* owner);
+// While it lives, the top-level window of form belongs to owner (the system's settings page)
+// and is modal to it: it stays above owner, and owner takes no input (it is disabled) until
+// the window is hidden or destroyed, or at the latest until this object ends. Nothing when
+// owner is no window; an owner that was disabled already is left so.
+class ModalOwner {
+public:
+    ModalOwner(ui::TForm& form, void* owner);
+    ~ModalOwner();
+    ModalOwner(const ModalOwner&) = delete;
+    ModalOwner& operator=(const ModalOwner&) = delete;
+
+private:
+    void* owner_ = nullptr; // the window this object disabled, if any
+};
 
 } // namespace saver::windows

@@ -1,10 +1,18 @@
-// Stands in for the system's settings page in the tests of pluie.scr /p: a borderless grey
-// window at (100, 50) of 320 x 240 with a magenta child of 152 x 112 at (20, 30) in it, the
-// child's handle printed in decimal on the first line of the output. When a file named
-// "close-preview" appears in the current folder, one line per window inside the preview is
-// printed ("child CLASS WxH+X+Y PROCESS VISIBLE": its place in the preview's client area,
-// "own" or "other" process), then the window is destroyed while this program goes on; when
-// "end-host" appears (or after two minutes), it ends.
+// Stands in for the system's settings page in the tests of pluie.scr: a borderless grey window
+// at (100, 50) of 320 x 240 with a magenta preview child of 152 x 112 at (20, 30) in it. The
+// child's handle is printed in decimal on the first line of the output, the top-level
+// window's on the second. Files that appear in the current folder are requests, each taken
+// once (the file is removed, so that it can be made again):
+// - "resize-preview": the preview child becomes 240 x 180, as a settings page laid out again;
+// - "activate": the top-level window takes the activation, as when the user clicks another
+//   program;
+// - "report-owner": one line "owner enabled" or "owner disabled" for the top-level window,
+//   then one line "owned CLASS" per visible window that it owns;
+// - "list-preview": one line per window inside the preview ("child CLASS WxH+X+Y PROCESS
+//   VISIBLE": its place in the preview's client area, "own" or "other" process);
+// - "close-preview": the same list, then the top-level window is destroyed while this program
+//   goes on;
+// - "end-host" (or two minutes): the program ends.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -44,8 +52,22 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM parent) {
     return TRUE;
 }
 
+BOOL CALLBACK PrintOwned(HWND window, LPARAM owner) {
+    if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(owner) && IsWindowVisible(window)) {
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        std::printf("owned %ls\n", name);
+    }
+    return TRUE;
+}
+
 bool Exists(const wchar_t* name) {
     return GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES;
+}
+
+// True once for each time the file appears: it is removed.
+bool Requested(const wchar_t* name) {
+    return Exists(name) && DeleteFileW(name);
 }
 
 } // namespace
@@ -68,12 +90,30 @@ int main() {
         std::fprintf(stderr, "preview host: no window (%lu)\n", GetLastError());
         return 1;
     }
-    std::printf("%llu\n",
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(preview)));
+    std::printf("%llu\n%llu\n",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(preview)),
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(top)));
     std::fflush(stdout);
 
     const ULONGLONG end = GetTickCount64() + 120'000;
     while (GetTickCount64() < end && !Exists(L"end-host")) {
+        if (top != nullptr && Requested(L"resize-preview")) {
+            SetWindowPos(preview, nullptr, 0, 0, 240, 180,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        if (top != nullptr && Requested(L"activate")) {
+            SetForegroundWindow(top);
+            SetActiveWindow(top);
+        }
+        if (top != nullptr && Requested(L"report-owner")) {
+            std::printf("owner %s\n", IsWindowEnabled(top) ? "enabled" : "disabled");
+            EnumWindows(PrintOwned, reinterpret_cast<LPARAM>(top));
+            std::fflush(stdout);
+        }
+        if (top != nullptr && Requested(L"list-preview")) {
+            EnumChildWindows(preview, PrintChild, reinterpret_cast<LPARAM>(preview));
+            std::fflush(stdout);
+        }
         if (top != nullptr && Exists(L"close-preview")) {
             EnumChildWindows(preview, PrintChild, reinterpret_cast<LPARAM>(preview));
             std::fflush(stdout);

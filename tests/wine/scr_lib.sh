@@ -55,3 +55,48 @@ wait_lit() {
     done
     return 1
 }
+
+# Starts the test host that stands in for the system's settings page (PreviewHost.cpp, path
+# $1) in the scratch folder; sets HOST_PID, PREVIEW_HWND (its preview child) and HOST_HWND (its
+# top-level window), and waits until its window is seen. False when it does not come.
+HOST_PID=""
+start_host() {
+    local i
+    (cd "$WORK" && exec "$WINE_RUN" "$1") >"$WORK/host.out" 2>"$WORK/host.log" &
+    HOST_PID=$!
+    PREVIEW_HWND=""
+    HOST_HWND=""
+    for i in $(seq 600); do
+        HOST_HWND=$(sed -n 2p "$WORK/host.out" 2>/dev/null | tr -d '\r' || true)
+        [ -n "$HOST_HWND" ] && break
+        sleep 0.1
+    done
+    PREVIEW_HWND=$(head -n1 "$WORK/host.out" 2>/dev/null | tr -d '\r' || true)
+    [ -n "$HOST_HWND" ] && find_window '^preview host$' 30 >/dev/null
+}
+
+# Ends the host (it watches for a file named end-host).
+stop_host() {
+    if [ -n "$HOST_PID" ]; then
+        touch "$WORK/end-host"
+        wait "$HOST_PID" 2>/dev/null || true
+        HOST_PID=""
+    fi
+}
+
+# Asks the host for request $1 (a file it takes once) and prints the lines of its output that
+# start with $2 and come after the request, once one such line came (up to $3 seconds, 20 if
+# not given).
+host_request() {
+    local before i
+    before=$(wc -l <"$WORK/host.out")
+    touch "$WORK/$1"
+    for i in $(seq $((${3:-20} * 10))); do
+        if tail -n +"$((before + 1))" "$WORK/host.out" | grep -q "^$2"; then
+            sleep 0.2 # the rest of the answer, flushed with its first line
+            break
+        fi
+        sleep 0.1
+    done
+    tail -n +"$((before + 1))" "$WORK/host.out" | tr -d '\r' | grep "^$2" || true
+}

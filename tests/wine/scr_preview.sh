@@ -3,39 +3,28 @@
 # system's settings page (PreviewHost.cpp: a grey window at (100, 50) of 320 x 240, a magenta
 # preview child of 152 x 112 at (20, 30) in it). The saver's window is a child of the preview
 # filling its client area, nothing else on the screen changes and no window of its own is
-# made. When the host destroys its window (and goes on running), the saver ends, exit code 0. A handle that names no window: one line on the error stream, exit code 1, no box.
+# made. When the host makes its preview larger, the saver's window follows. When the host
+# destroys its window (and goes on running), the saver ends, exit code 0. A handle that names
+# no window: one line on the error stream, exit code 1, no box.
 # Usage: scr_preview.sh path/to/pluie.scr path/to/preview-host.exe
 source "$(dirname "$0")/scr_lib.sh"
 HOST=$(readlink -f "${2:?usage: $0 pluie.scr preview-host.exe}")
-HOST_PID=""
-stop_host() {
-    if [ -n "$HOST_PID" ]; then
-        touch "$WORK/end-host"
-        wait "$HOST_PID" 2>/dev/null || true
-        HOST_PID=""
-    fi
-}
 
 start_xvfb
 scr_settings_dir
 scr_settings '0\r\n0\r\n'
 xdotool mousemove 1200 1000
 
-(cd "$WORK" && exec "$WINE_RUN" "$HOST") >"$WORK/host.out" 2>"$WORK/host.log" &
-HOST_PID=$!
-preview=""
-for i in $(seq 600); do
-    preview=$(head -n1 "$WORK/host.out" 2>/dev/null | tr -d '\r' || true)
-    [ -n "$preview" ] && break
-    sleep 0.1
-done
-[ -n "$preview" ] || { fail "the host printed no window"; stop_host; finish; }
-find_window '^preview host$' 30 >/dev/null || { fail "no host window"; stop_host; finish; }
+start_host "$HOST" || { fail "no host window"; stop_host; finish; }
 sleep 1
 screenshot "$WORK/before.png"
 
-start_scr /p "$preview"
-sleep 15 # the saver's start under wine, on a loaded machine
+start_scr /p "$PREVIEW_HWND"
+# The saver's start under wine, on a loaded machine: until its window is in the preview.
+for i in $(seq 30); do
+    [ -n "$(host_request list-preview child 1)" ] && break
+done
+sleep 2
 screenshot "$WORK/rain.png"
 # Wine does not show what a process draws in a child window of another process's window, so
 # the rain's pixels are not looked at here (they are in the tests of the full-screen run); the
@@ -47,13 +36,26 @@ if find_window "$RAIN_WINDOW" 1 >/dev/null; then fail "a window of its own"; fi
 expect_eq "no line on the error stream" "$(wc -c <"$WORK/pluie.log")" 0
 if running; then pass "running in the preview"; else fail "ended in the preview"; fi
 
+# One window of the saver's in the preview, filling its client area.
+expect_eq "windows in the preview" "$(host_request list-preview child)" \
+    "child PluiePreview 152x112+0+0 other visible"
+
+# The host lays its page out again with a larger preview: the saver's window follows it.
+touch "$WORK/resize-preview"
+resized=""
+for i in $(seq 20); do
+    sleep 0.5
+    resized=$(host_request list-preview child)
+    [ "$resized" = "child PluiePreview 240x180+0+0 other visible" ] && break
+done
+expect_eq "windows in the preview made larger" "$resized" \
+    "child PluiePreview 240x180+0+0 other visible"
+if running; then pass "running after the preview's resize"; else fail "ended by the resize"; fi
+
 # The host destroys its window and goes on: the saver ends.
 touch "$WORK/close-preview"
 wait_exit 20
 expect_eq "exit code when the preview went away" "$PLUIE_EXIT" 0
-# One window of the saver's in the preview, filling its client area.
-expect_eq "windows in the preview" "$(grep '^child' "$WORK/host.out" | tr -d '\r')" \
-    "child PluiePreview 152x112+0+0 other visible"
 stop_host
 
 # No such window.
