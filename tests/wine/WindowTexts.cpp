@@ -5,6 +5,11 @@
 // beside pluie.exe in the same Wine session to read the texts of the program's message boxes
 // and dialog exactly, where a screenshot would only show pixels. Exit code 1 when no such
 // window is shown.
+//
+// window-texts --restore CAPTION: restores the top-level windows captioned CAPTION
+// (ShowWindow with SW_RESTORE, as a click on a minimized window's button in a task bar does),
+// for the runs where no task bar or window manager is there to do it. Exit code 1 when there
+// is no such window.
 #include <windows.h>
 
 #include <cstdio>
@@ -77,16 +82,26 @@ BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
     return TRUE;
 }
 
+BOOL CALLBACK Restore(HWND hwnd, LPARAM param) {
+    auto& search = *reinterpret_cast<Search*>(param);
+    if (TextOf(hwnd) == search.caption && GetWindow(hwnd, GW_OWNER) == nullptr) {
+        ++search.found;
+        ShowWindow(hwnd, SW_RESTORE);
+    }
+    return TRUE;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fputs("usage: window-texts CAPTION\n", stderr);
+    const bool restore = argc == 3 && std::wstring(argv[1]) == L"--restore";
+    if (argc != 2 && !restore) {
+        std::fputs("usage: window-texts [--restore] CAPTION\n", stderr);
         return 2;
     }
     _setmode(_fileno(stdout), _O_BINARY);
-    Search search{argv[1]};
-    EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+    Search search{argv[argc - 1]};
+    EnumWindows(restore ? Restore : Visit, reinterpret_cast<LPARAM>(&search));
     std::fflush(stdout);
     return search.found > 0 ? 0 : 1;
 }

@@ -68,6 +68,12 @@ window_texts() {
     { LC_ALL=C.UTF-8 "$WINE_RUN" "$WINDOW_TEXTS" "$1" || true; } | tr -d '\r'
 }
 
+# Restores the program's top-level window captioned $1 (a minimized one comes back at the
+# size it would have had), as a task bar's button does.
+restore_window() {
+    LC_ALL=C.UTF-8 "$WINE_RUN" "$WINDOW_TEXTS" --restore "$1" >/dev/null
+}
+
 # The text of the control of class $2 that comes $3-th (from 1) in window $1's list.
 control_text() {
     window_texts "$1" | awk -F '\t' -v cls="$2" -v n="$3" '$1 == cls && ++seen == n { print $2 }'
