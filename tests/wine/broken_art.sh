@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The Windows program built with a broken glyph set, under Wine: the artwork is embedded at
+# build time, so this cross-builds pluie.exe once more, in a folder of its own, from a copy of
+# the artwork whose first glyph set is cut short. Loading the rain window's description then
+# fails: the error box shows the stop icon, the class library's text "Erreur à la lecture des
+# données ImageList dans le flux." and one OK button, and waits for it; neither the settings
+# dialog nor the rain is shown, the settings file is left as it was, and the program ends with
+# exit code 0 once the box is answered.
+#
+# Usage: broken_art.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+source_dir=$(readlink -f "${1:?usage: $0 SOURCE_DIR BUILD_DIR}")
+build_dir=${2:?usage: $0 SOURCE_DIR BUILD_DIR}
+mkdir -p "$build_dir"
+build_dir=$(readlink -f "$build_dir")
+
+art="$build_dir/broken-assets"
+mkdir -p "$art"
+cp "$source_dir"/assets/*.il "$source_dir"/assets/*.bmp "$source_dir"/assets/*.png "$art/"
+head -c 40000 "$source_dir/assets/glyphs1.il" >"$art/glyphs1.il"
+
+echo "cross-building the program with the broken artwork in $build_dir/program"
+cmake -S "$source_dir" -B "$build_dir/program" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchains/mingw-w64-x86_64.cmake" \
+    -DPLUIE_WITH_QT=OFF -DPLUIE_WITH_WIN32=ON -DPLUIE_ASSET_DIR="$art" -DPLUIE_TESTS=OFF \
+    -DPLUIE_BENCH=OFF -DPLUIE_TOOLS=OFF >"$build_dir/configure.log" 2>&1 ||
+    { cat "$build_dir/configure.log"; exit 1; }
+cmake --build "$build_dir/program" -j2 --target pluie >"$build_dir/build.log" 2>&1 ||
+    { tail -n 40 "$build_dir/build.log"; exit 1; }
+
+source "$source_dir/tests/wine/lib.sh" "$build_dir/program/pluie.exe"
+
+start_xvfb
+settings_file '1\r\n0\r\n'
+start_pluie
+box=$(find_window "$BOX_WINDOW" 60) || { fail "no error box"; finish; }
+sleep 1.5
+if xdotool search --onlyvisible --name "$DIALOG_WINDOW|$RAIN_WINDOW" >/dev/null 2>&1; then
+    fail "a window of the program is shown with the error"
+else
+    pass "neither the dialog nor the rain is shown"
+fi
+if running; then pass "the box waits for OK"; else fail "the program ended under the box"; fi
+expect_eq "icon, text, button" "$(window_texts Pluie | tr '\t\n' '|;')" \
+    "Static|icon;Static|Erreur à la lecture des données ImageList dans le flux.;Button|OK;"
+screenshot "$WORK/box.png"
+geometry=$(window_geometry "$box")
+expect_ge "the stop icon's red" "$(count_colour "$WORK/box.png" "$geometry" red 30)" 100
+xdotool key Return
+wait_exit 20
+expect_eq "exit code" "$PLUIE_EXIT" 0
+expect_eq "settings file unchanged" "$(settings_bytes)" "31 0d 0a 30 0d 0a"
+if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then
+    "$CONVERT" "$WORK/box.png" -crop "$geometry" +repage "$PLUIE_SCREENSHOT_DIR/imagelist-error-windows.png"
+fi
+finish
