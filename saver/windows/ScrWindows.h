@@ -23,12 +23,12 @@ std::filesystem::path SettingsFolder();
 std::string PrepareSettingsFolder(const std::filesystem::path& folder);
 
 // Wraps a window of the Win32 backend for the full-screen run: on top of every other window,
-// no mouse cursor, and any key, button, wheel turn or mouse movement beyond a few pixels
-// requests the end of the run.
+// no mouse cursor, and any key, button, wheel turn, mouse movement beyond a few pixels or
+// another program's window taking the activation requests the end of the run.
 std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> window);
 
 // A child window filling the client area of parent (the system's preview), drawn from the
-// form's surface. It takes no input. When the parent goes away the run is asked to end. Throws
+// form's surface; when parent is resized, the window follows it. It takes no input. When the parent goes away the run is asked to end. Throws
 // ui::Exception when parent is no window.
 std::unique_ptr<ui::NativeWindow> OpenPreviewWindow(ui::TForm& form, void* parent);
 
