@@ -28,8 +28,8 @@ std::string PrepareSettingsFolder(const std::filesystem::path& folder);
 std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> window);
 
 // A child window filling the client area of parent (the system's preview), drawn from the
-// form's surface; when parent is resized, the window follows it. It takes no input. When the parent goes away the run is asked to end. Throws
-// ui::Exception when parent is no window.
+// form's surface; when parent is resized, the window follows it. It takes no input. When the
+// parent goes away the run is asked to end. Throws ui::Exception when parent is no window.
 std::unique_ptr<ui::NativeWindow> OpenPreviewWindow(ui::TForm& form, void* parent);
 
 // While it lives, the top-level window of form belongs to owner (the system's settings page)
