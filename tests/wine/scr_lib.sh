@@ -61,12 +61,12 @@ wait_lit() {
 # top-level window), and waits until its window is seen. False when it does not come.
 HOST_PID=""
 start_host() {
-    local i
+    local _
     (cd "$WORK" && exec "$WINE_RUN" "$1") >"$WORK/host.out" 2>"$WORK/host.log" &
     HOST_PID=$!
     PREVIEW_HWND=""
     HOST_HWND=""
-    for i in $(seq 600); do
+    for _ in $(seq 600); do
         HOST_HWND=$(sed -n 2p "$WORK/host.out" 2>/dev/null | tr -d '\r' || true)
         [ -n "$HOST_HWND" ] && break
         sleep 0.1
@@ -88,10 +88,10 @@ stop_host() {
 # start with $2 and come after the request, once one such line came (up to $3 seconds, 20 if
 # not given).
 host_request() {
-    local before i
+    local before _
     before=$(wc -l <"$WORK/host.out")
     touch "$WORK/$1"
-    for i in $(seq $((${3:-20} * 10))); do
+    for _ in $(seq $((${3:-20} * 10))); do
         if tail -n +"$((before + 1))" "$WORK/host.out" | grep -q "^$2"; then
             sleep 0.2 # the rest of the answer, flushed with its first line
             break

@@ -21,7 +21,7 @@ screenshot "$WORK/before.png"
 
 start_scr /p "$PREVIEW_HWND"
 # The saver's start under wine, on a loaded machine: until its window is in the preview.
-for i in $(seq 30); do
+for _ in $(seq 30); do
     [ -n "$(host_request list-preview child 1)" ] && break
 done
 sleep 2
@@ -43,7 +43,7 @@ expect_eq "windows in the preview" "$(host_request list-preview child)" \
 # The host lays its page out again with a larger preview: the saver's window follows it.
 touch "$WORK/resize-preview"
 resized=""
-for i in $(seq 20); do
+for _ in $(seq 20); do
     sleep 0.5
     resized=$(host_request list-preview child)
     [ "$resized" = "child PluiePreview 240x180+0+0 other visible" ] && break
