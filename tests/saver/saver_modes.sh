@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# pluie-saver's other ways to start: a window given with -window-id, the root window with
-# -root (here with no settings file: the fixed grid and one line on standard error), a window
-# that does not exist, a bad command line, a window of its own that a key ends, and a given
-# window destroyed under the running saver.
+# pluie-saver's other ways to start: a window given with -window-id (and resized under it),
+# the root window with -root (here with no settings file: the fixed grid and one line on
+# standard error), a window that does not exist, a bad command line, a window of its own that a
+# key ends, and a given window destroyed under the running saver.
 # Usage: saver_modes.sh path/to/pluie-saver path/to/saver-parent-window
 source "$(dirname "$0")/lib.sh"
 
@@ -33,6 +33,14 @@ screenshot "$WORK/given.png"
 expect_ge "-window-id: lit pixels in the window" "$(count_lit "$WORK/given.png" 200x150+20+20)" 2000
 expect_eq "-window-id: the window's colour left" \
     "$(count_colour "$WORK/given.png" 200x150+20+20 'rgb(64,96,32)' 2)" 0
+# Its owner makes it larger under the running saver: the rain follows into the new part.
+xdotool windowsize "$id" 400 300
+sleep 1.5
+screenshot "$WORK/grown.png"
+expect_ge "-window-id, grown: lit pixels in the new part" \
+    "$(count_lit "$WORK/grown.png" 200x300+220+20)" 2000
+expect_eq "-window-id, grown: the window's colour left" \
+    "$(count_colour "$WORK/grown.png" 400x300+20+20 'rgb(64,96,32)' 2)" 0
 term_saver "-window-id"
 
 # The given window destroyed under the saver: it ends by itself.

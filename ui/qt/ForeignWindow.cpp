@@ -104,7 +104,7 @@ public:
                           reinterpret_cast<const std::uint8_t*>(buffer_.data()));
         }
         xcb_flush(connection_);
-        CheckErrors();
+        PollEvents();
     }
 
 private:
@@ -116,6 +116,12 @@ private:
         }
         window_ = windowId != 0 ? windowId : screen->root;
         const std::string name = windowId != 0 ? "la fenêtre " + Hex(window_) : "la fenêtre racine";
+
+        // Its owner may resize it under the rain: the size is followed from the notices of
+        // its structure, asked for before its size is read so that no change falls between.
+        // Each client has its own mask on a window, so this takes nothing from the owner.
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &mask);
 
         xcb_generic_error_t* error = nullptr;
         ReplyPtr<xcb_get_geometry_reply_t> geometry(
@@ -153,13 +159,26 @@ private:
         }
     }
 
-    // Errors of the puts arrive later as events; a window that is gone ends the run.
-    void CheckErrors() {
+    // Errors of the puts arrive later as events; a window that is gone ends the run. A new
+    // size of the window is taken as its client size, which the form follows at its next
+    // tick.
+    void PollEvents() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            if (event->response_type == 0) {
+            const std::uint8_t type = event->response_type & 0x7F;
+            if (type == 0) {
                 const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
                 if (error->error_code == XCB_WINDOW || error->error_code == XCB_DRAWABLE ||
                     error->error_code == XCB_G_CONTEXT || error->error_code == XCB_MATCH) {
+                    lost_ = true;
+                }
+            } else if (type == XCB_CONFIGURE_NOTIFY) {
+                const auto* configure =
+                    reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+                if (configure->window == window_) {
+                    size_ = {configure->width, configure->height};
+                }
+            } else if (type == XCB_DESTROY_NOTIFY) {
+                if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window_) {
                     lost_ = true;
                 }
             }
