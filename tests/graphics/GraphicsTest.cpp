@@ -745,6 +745,51 @@ INSTANTIATE_TEST_SUITE_P(
                     RepeatCase{"NarrowFirstRow", 5, 4, {0}, {4, 3, 9, 4}}),
     [](const testing::TestParamInfo<RepeatCase>& param) { return std::string(param.param.name); });
 
+// The whole-cell copy compares a row in wide pieces: a difference in any one pixel of a row,
+// whichever piece it falls in, must be seen and copied, on a cell drawn whole and on one that
+// the target's top or bottom edge clips.
+TEST(CanvasTest, CellCopySeesOneDifferentPixelAnywhere) {
+    struct Placement {
+        const char* name;
+        int y;
+    };
+    const Placement placements[] = {
+        {"inside", 3}, {"clipped at the top", -5}, {"clipped at the bottom", 20}};
+    for (const Placement& placement : placements) {
+        for (int row = 0; row < 17; ++row) {
+            for (int column = 0; column < 17; ++column) {
+                SCOPED_TRACE(testing::Message()
+                             << placement.name << ", pixel (" << column << ", " << row << ")");
+                TBitmap target(30, 30, kSentinel);
+                TBitmap cell(17, 17);
+                FillSource(cell);
+                RecordingObserver observer;
+                TCanvas canvas(target, &observer);
+                canvas.Draw(6, placement.y, &cell);
+                cell.SetPixel(column, row, Rgb(250, 1, 1));
+                observer.changes.clear();
+                canvas.Draw(6, placement.y, &cell);
+
+                const int targetRow = placement.y + row;
+                if (targetRow < 0 || targetRow >= target.Height()) {
+                    EXPECT_TRUE(observer.changes.empty());
+                    continue;
+                }
+                ASSERT_EQ(observer.changes.size(), 1u);
+                EXPECT_EQ(observer.changes[0], (TRect{6, targetRow, 23, targetRow + 1}));
+                for (int y = std::max(placement.y, 0); y < std::min(placement.y + 17, 30); ++y) {
+                    for (int x = 0; x < 17; ++x) {
+                        ASSERT_EQ(target.Pixel(6 + x, y), cell.Pixel(x, y - placement.y))
+                            << "at (" << x << ", " << y - placement.y << ")";
+                    }
+                }
+                EXPECT_EQ(target.Pixel(5, targetRow), kSentinel);
+                EXPECT_EQ(target.Pixel(23, targetRow), kSentinel);
+            }
+        }
+    }
+}
+
 TEST(CanvasTest, FillWithTheColourAlreadyThereReportsNothing) {
     TBitmap target(6, 5, kSentinel);
     RecordingObserver observer;
