@@ -20,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace ui::qt {
 
@@ -30,6 +33,15 @@ struct QtWindow::Mirror {
 };
 
 namespace {
+
+// The rain's surface is the largest block of a run, taken when its window is shown, after the
+// settings dialog has closed. The heap that the dialog's widgets and text layouts let go stays
+// with the process unless it is handed back, and would count with the surface in the peak.
+void GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 // The designed font is much narrower than the free sans fonts at the same height; the
 // texts keep the widths that the dialog's places were made for by a horizontal squeeze.
@@ -401,6 +413,7 @@ TSize QtWindow::ClientSize() const {
 std::shared_ptr<TPixel[]> QtWindow::SurfaceMemory(TSize size) {
     image_.reset();
     if (widget_->PaintedDirectly()) {
+        GiveBackFreedMemory();
         image_ =
             ShmImage::Create(XConnection(), static_cast<std::uint32_t>(widget_->winId()), size);
         if (image_ == nullptr) {
