@@ -13,17 +13,8 @@ build_dir=${2:?usage: $0 SOURCE_DIR BUILD_DIR}
 mkdir -p "$build_dir"
 build_dir=$(readlink -f "$build_dir")
 
-art="$build_dir/broken-assets"
-mkdir -p "$art"
-cp "$source_dir"/assets/*.il "$source_dir"/assets/*.bmp "$source_dir"/assets/*.png "$art/"
-head -c 40000 "$source_dir/assets/glyphs1.il" >"$art/glyphs1.il"
-
-echo "building the program with the broken artwork in $build_dir/program"
-cmake -S "$source_dir" -B "$build_dir/program" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPLUIE_ASSET_DIR="$art" -DPLUIE_TESTS=OFF -DPLUIE_BENCH=OFF -DPLUIE_TOOLS=OFF \
-    >"$build_dir/configure.log" 2>&1 || { cat "$build_dir/configure.log"; exit 1; }
-cmake --build "$build_dir/program" -j2 --target pluie >"$build_dir/build.log" 2>&1 ||
-    { tail -n 40 "$build_dir/build.log"; exit 1; }
+source "$source_dir/tests/faults/broken_build.sh"
+build_with_broken_artwork "$source_dir" "$build_dir"
 
 source "$source_dir/scripts/lib/x11.sh"
 source "$source_dir/tests/faults/helpers.sh"

@@ -14,19 +14,10 @@ build_dir=${2:?usage: $0 SOURCE_DIR BUILD_DIR}
 mkdir -p "$build_dir"
 build_dir=$(readlink -f "$build_dir")
 
-art="$build_dir/broken-assets"
-mkdir -p "$art"
-cp "$source_dir"/assets/*.il "$source_dir"/assets/*.bmp "$source_dir"/assets/*.png "$art/"
-head -c 40000 "$source_dir/assets/glyphs1.il" >"$art/glyphs1.il"
-
-echo "cross-building the program with the broken artwork in $build_dir/program"
-cmake -S "$source_dir" -B "$build_dir/program" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+source "$source_dir/tests/faults/broken_build.sh"
+build_with_broken_artwork "$source_dir" "$build_dir" \
     -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchains/mingw-w64-x86_64.cmake" \
-    -DPLUIE_WITH_QT=OFF -DPLUIE_WITH_WIN32=ON -DPLUIE_ASSET_DIR="$art" -DPLUIE_TESTS=OFF \
-    -DPLUIE_BENCH=OFF -DPLUIE_TOOLS=OFF >"$build_dir/configure.log" 2>&1 ||
-    { cat "$build_dir/configure.log"; exit 1; }
-cmake --build "$build_dir/program" -j2 --target pluie >"$build_dir/build.log" 2>&1 ||
-    { tail -n 40 "$build_dir/build.log"; exit 1; }
+    -DPLUIE_WITH_QT=OFF -DPLUIE_WITH_WIN32=ON
 
 source "$source_dir/tests/wine/lib.sh" "$build_dir/program/pluie.exe"
 
