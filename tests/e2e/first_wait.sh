@@ -25,10 +25,14 @@ sleep 1
 
 # Screenshots in rounds of forty, each round looked at on its own, until the tick's first
 # cell has been caught alone (a screenshot every few tens of milliseconds catches one wait of
-# 50 ms in a few rounds even on a busy machine).
+# 50 ms in most rounds even on a busy machine).
 alone=0
 first_of_tick=0
-for round in $(seq 6); do
+# A first cell caught alone is the tick's own (layer 1) about one time in three, so up to 20
+# rounds are taken (within five minutes), ending at the first one that catches it.
+started=$SECONDS
+for round in $(seq 20); do
+    [ $((SECONDS - started)) -lt 300 ] || break
     capture 40
     load_changes 34
     echo "round $round: $SHOTS screenshots"

@@ -23,7 +23,11 @@ find_window "$RAIN_WINDOW" >/dev/null || { fail "no rain window"; finish; }
 # Screenshots in rounds of forty, each round looked at on its own, until a pass has been
 # seen from its start.
 grew=no
-for round in $(seq 6); do
+# A pass must start while a round watches, which the long waits make rare: up to 20 rounds
+# (within five minutes), ending at the first that sees one.
+started=$SECONDS
+for round in $(seq 20); do
+    [ $((SECONDS - started)) -lt 300 ] || break
     capture 40
     load_changes 51
     echo "round $round: $SHOTS screenshots"

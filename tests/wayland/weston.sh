@@ -143,7 +143,9 @@ expect_eq "headless: settings file untouched" "$(settings_bytes)" "31 0d 0a 30 0
 
 # ---- 2. X11 backend on a private Xvfb: input through the compositor's seat.
 unset DISPLAY
-start_xvfb 1280x1024x24
+# The host is larger than the compositor's window so that the pointer can be moved out of that
+# window and back in (below).
+start_xvfb 1380x1124x24
 host=$DISPLAY
 start_weston x11
 echo "weston (X11 backend on $host): Wayland display $WAYLAND_DISPLAY, XWayland on $DISPLAY"
@@ -160,7 +162,14 @@ if dialog=$(find_window "$DIALOG_WINDOW" 20); then
     echo "x11: the dialog at $geometry"
     click_dialog() { host_input mousemove --window "$compositor_window" $((dx + $1)) $((dy + $2)) click 1; }
     # The speed box has the keyboard as the dialog appears.
+    # The compositor follows the host's pointer by its moves from where the pointer last
+    # entered its window. Its window may appear under the pointer before it listens, and then
+    # every later position is off by as much (seen: clicks landing beside the dialog in about
+    # half the runs under load). Leaving the window and entering it again sets it right.
+    host_input mousemove 1330 1074
+    sleep 0.3
     host_input mousemove --window "$compositor_window" 900 900
+    sleep 0.3
     host_input key ctrl+a
     host_input type --delay 50 3
     click_dialog 60 197
