@@ -2,13 +2,16 @@
 // it is started in and does not run without it, while a menu starts programs in the home
 // folder, where a new user has no such file. So this launcher makes the per-user settings
 // folder (launcher/UserSettings.h), puts the starting settings file there when there is none,
-// and runs the program, which sits beside it, in that folder.
+// and runs the program, which sits beside it, in that folder. The starting file holds the
+// smallest preset whose grid covers the primary monitor, so that the first run fills the
+// screen (no display: the 1024X768 row), and speed 0.
 //
 // When the folder cannot be made or the file cannot be written, the reason goes to stderr
 // and, since a start from the menu has no terminal to show it, into a notice on the screen
 // (when there is a display); the exit code is then 1.
 
 #include "launcher/UserSettings.h"
+#include "settings/ScreenGrid.h"
 #include "ui/Forms.h"
 #include "ui/qt/QtBackend.h"
 
@@ -16,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <system_error>
@@ -74,6 +79,52 @@ void ShowNotice(int argc, char** argv, const fs::path& program, const std::strin
     }
 }
 
+// The primary monitor's size in the program's window pixels, asked of Qt in a child process
+// for the same reason as the notice; none without a display or when the child cannot say.
+std::optional<ui::TSize> PrimaryScreenSize(int argc, char** argv) {
+    if (!HasDisplay()) {
+        return std::nullopt;
+    }
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        // What Qt says while it starts is no concern of the user's: the program says it again.
+        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet >= 0) {
+            dup2(quiet, STDERR_FILENO);
+        }
+        ui::qt::QtBackend backend(argc, argv);
+        const std::optional<ui::TSize> size = backend.PrimaryScreenSize();
+        if (size) {
+            const int values[2] = {size->Width, size->Height};
+            const ssize_t written = write(ends[1], values, sizeof values);
+            static_cast<void>(written);
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    std::optional<ui::TSize> result;
+    if (child > 0) {
+        int values[2] = {0, 0};
+        ssize_t got = 0;
+        while ((got = read(ends[0], values, sizeof values)) < 0 && errno == EINTR) {
+        }
+        if (got == static_cast<ssize_t>(sizeof values) && values[0] > 0 && values[1] > 0) {
+            result = ui::TSize{values[0], values[1]};
+        }
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close(ends[0]);
+    return result;
+}
+
 int Fail(int argc, char** argv, const fs::path& program, const std::string& english,
          const std::string& french) {
     std::fprintf(stderr, "pluie-menu: %s\n", english.c_str());
@@ -93,7 +144,13 @@ int main(int argc, char** argv) {
                     "Pas de dossier personnel : les réglages (Ecran.txt) n'ont pas de place.");
     }
 
-    const pluie::desktop::PrepareResult prepared = pluie::desktop::PrepareUserSettings(folder);
+    // The screen is asked about only for a first run: that takes a connection to the display.
+    const std::string starting = pluie::desktop::HasSettingsEntry(folder)
+                                     ? std::string(pluie::desktop::StartingSettings)
+                                     : pluie::desktop::StartingSettingsFor(
+                                           CoveringPresetIndex(PrimaryScreenSize(argc, argv)));
+    const pluie::desktop::PrepareResult prepared =
+        pluie::desktop::PrepareUserSettings(folder, starting);
     if (!prepared.Ok) {
         const std::string path = prepared.FailedPath.string();
         return Fail(argc, argv, program,

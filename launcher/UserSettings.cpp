@@ -82,7 +82,16 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-PrepareResult PrepareUserSettings(const fs::path& folder) {
+std::string StartingSettingsFor(std::size_t presetIndex) {
+    return std::to_string(presetIndex) + "\r\n0\r\n";
+}
+
+bool HasSettingsEntry(const fs::path& folder) {
+    struct stat info {};
+    return lstat((folder / SettingsFileName).c_str(), &info) == 0;
+}
+
+PrepareResult PrepareUserSettings(const fs::path& folder, const std::string& starting) {
     if (folder.empty()) {
         return Failure("~", ENOENT);
     }
@@ -102,7 +111,7 @@ PrepareResult PrepareUserSettings(const fs::path& folder) {
         }
         return Failure(file, errno);
     }
-    const bool written = WriteAll(fd, StartingSettings);
+    const bool written = WriteAll(fd, starting);
     const int writeError = errno;
     if (close(fd) != 0 || !written) {
         const int error = written ? errno : writeError;

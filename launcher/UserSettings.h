@@ -10,15 +10,19 @@
 //
 // A new user has no settings file there; PrepareUserSettings puts the starting one in place.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
 namespace pluie::desktop {
 
-// The settings file's name and the bytes of the starting one: resolution index 1
-// ("1024X768") and speed 0, with CR LF line ends.
+// The settings file's name and the bytes of the starting one when no screen is known:
+// resolution index 1 ("1024X768") and speed 0, with CR LF line ends.
 inline constexpr const char* SettingsFileName = "Ecran.txt";
 inline constexpr const char* StartingSettings = "1\r\n0\r\n";
+
+// The bytes of a starting file with the given resolution index and speed 0.
+std::string StartingSettingsFor(std::size_t presetIndex);
 
 // The per-user settings folder for the given values of XDG_CONFIG_HOME and HOME (either may
 // be null). An empty or relative XDG_CONFIG_HOME is ignored, as the XDG base directory rules
@@ -37,9 +41,14 @@ struct PrepareResult {
     std::string Reason;
 };
 
-// Makes `folder` (missing parts with mode 0700) and writes the starting settings file into it
-// when the folder holds no entry of that name. A file that is there is never touched, whatever
-// it holds: the program reports on its contents itself.
-PrepareResult PrepareUserSettings(const std::filesystem::path& folder);
+// Makes `folder` (missing parts with mode 0700) and writes `starting` as the settings file into
+// it when the folder holds no entry of that name. A file that is there is never touched,
+// whatever it holds: the program reports on its contents itself.
+PrepareResult PrepareUserSettings(const std::filesystem::path& folder,
+                                  const std::string& starting = StartingSettings);
+
+// Whether the folder holds an entry of the settings file's name (of any type: a folder there
+// is kept as well).
+bool HasSettingsEntry(const std::filesystem::path& folder);
 
 } // namespace pluie::desktop

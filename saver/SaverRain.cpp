@@ -63,6 +63,7 @@ void TSaverRain::SaverTimer(ui::TObject* /*Sender*/) {
         // A window given by someone else may be resized under the rain: what is seen follows
         // its size, the grid clipped as in a window of that size from the start.
         FollowClientSize();
+        FitGridToWindow();
         StopAwareWaiter wait;
         rain::DrawTick(Canvas(), layers_, Image0.Picture, *this, generator_, wait);
     }
@@ -72,6 +73,17 @@ void TSaverRain::SaverTimer(ui::TObject* /*Sender*/) {
         Timer1.SetEnabled(false);
         Application().Terminate();
     }
+}
+
+void TSaverRain::SetPresetGrid(RainGrid grid) {
+    preset_ = grid;
+    FitGridToWindow();
+}
+
+void TSaverRain::FitGridToWindow() {
+    const RainGrid grid = GridGrownTo(preset_, {Surface().Width(), Surface().Height()});
+    ColumnCount = grid.ColumnCount;
+    RowCount = grid.RowCount;
 }
 
 SaverBackend::SaverBackend(ui::Backend& inner, std::ostream& messages)
@@ -96,8 +108,7 @@ int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInp
         app.Initialize();
         TSaverRain* rain = nullptr;
         app.CreateForm(rain);
-        rain->ColumnCount = settings.ColumnCount;
-        rain->RowCount = settings.RowCount;
+        rain->SetPresetGrid({settings.ColumnCount, settings.RowCount});
         rain->SpinCount = settings.SpinCount;
         if (!endOnInput) {
             rain->OnClick = nullptr;

@@ -5,6 +5,7 @@
 
 #include "rain/Unit1.h"
 #include "saver/SaverSettings.h"
+#include "settings/ScreenGrid.h"
 #include "ui/Backend.h"
 #include "ui/Forms.h"
 
@@ -34,6 +35,16 @@ public:
 
     void SaverCreate(ui::TObject* Sender);
     void SaverTimer(ui::TObject* Sender);
+
+    // The grid of the settings. The rain's grid is that grid grown to the window's size at
+    // every tick, so that the rain reaches the window's right and bottom edges on a screen
+    // larger than the preset's; a smaller window (a preview) keeps the preset's grid.
+    void SetPresetGrid(RainGrid grid);
+
+private:
+    void FitGridToWindow();
+
+    RainGrid preset_;
 };
 
 // A backend that keeps a screen saver from ever opening a box (nobody is there to answer

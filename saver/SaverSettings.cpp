@@ -1,5 +1,6 @@
 #include "saver/SaverSettings.h"
 
+#include "settings/ScreenGrid.h"
 #include "settings/SettingsFile.h"
 #include "settings/Unit2.h"
 #include "ui/Exceptions.h"
@@ -35,19 +36,26 @@ private:
     const ui::TFormatSettings& locale_;
 };
 
-} // namespace
-
-SaverSettings FallbackSettings(std::string complaint) {
+SaverSettings SettingsOf(const ResolutionPreset& preset, std::int32_t spinCount,
+                         std::string complaint) {
     SaverSettings out;
-    out.ColumnCount = CountdownGrid.ColumnCount;
-    out.RowCount = CountdownGrid.RowCount;
-    out.SpinCount = 0;
+    out.ColumnCount = preset.ColumnCount;
+    out.RowCount = preset.RowCount;
+    out.SpinCount = spinCount;
+    out.GridCaption = preset.Caption;
     out.Complaint = std::move(complaint);
     return out;
 }
 
+} // namespace
+
+SaverSettings FallbackSettings(std::string complaint, std::optional<ui::TSize> screen) {
+    return SettingsOf(ResolutionPresets[CoveringPresetIndex(screen)], 0, std::move(complaint));
+}
+
 SaverSettings ReadSaverSettings(const std::filesystem::path& folder,
-                                const ui::TFormatSettings& locale) {
+                                const ui::TFormatSettings& locale,
+                                std::optional<ui::TSize> screen) {
     Collector values(locale);
     try {
         settings::ReadSettingsFile(values, folder);
@@ -55,27 +63,27 @@ SaverSettings ReadSaverSettings(const std::filesystem::path& folder,
         // A value that does not convert. The dialog would keep what came before it; the
         // saver takes none of a damaged file, so that a half-read file does not pass for a
         // choice.
-        return FallbackSettings(error.Message());
+        return SettingsOf(CountdownGrid, 0, error.Message());
+    }
+    if (values.Notice == settings::MissingOnReadNotice) {
+        return FallbackSettings(values.Notice, screen);
     }
     if (!values.Notice.empty()) {
-        return FallbackSettings(values.Notice);
+        return SettingsOf(CountdownGrid, 0, values.Notice);
     }
     if (!values.Index || !values.Position) {
-        return FallbackSettings("le fichier ne peut être lu ou il est vide.");
+        return SettingsOf(CountdownGrid, 0, "le fichier ne peut être lu ou il est vide.");
     }
-    SaverSettings out;
     const ResolutionPreset& grid = *values.Index >= 0
                                        ? ResolutionPresets[static_cast<std::size_t>(*values.Index)]
                                        : CountdownGrid;
-    out.ColumnCount = grid.ColumnCount;
-    out.RowCount = grid.RowCount;
-    out.SpinCount = SpinCountForSpeed(*values.Position);
-    return out;
+    return SettingsOf(grid, SpinCountForSpeed(*values.Position), "");
 }
 
 std::string ComplaintLine(const std::string& program, const std::filesystem::path& file,
-                          const std::string& complaint) {
-    return program + ": " + file.string() + ": " + complaint + " (grille 1024X768, vitesse 0)";
+                          const SaverSettings& settings) {
+    return program + ": " + file.string() + ": " + settings.Complaint + " (grille " +
+           settings.GridCaption + ", vitesse 0)";
 }
 
 } // namespace saver

@@ -74,11 +74,13 @@ int main(int argc, char** argv) {
     // dialog from the menu serves the saver too.
     const std::filesystem::path folder = pluie::desktop::UserSettingsFolder();
     const saver::SaverSettings settings =
-        !folder.empty() ? saver::ReadSaverSettings(folder, qt.FormatSettings())
-                        : saver::FallbackSettings("aucun dossier personnel n'est connu.");
+        !folder.empty()
+            ? saver::ReadSaverSettings(folder, qt.FormatSettings(), qt.PrimaryScreenSize())
+            : saver::FallbackSettings("aucun dossier personnel n'est connu.",
+                                      qt.PrimaryScreenSize());
     if (!settings.Complaint.empty()) {
         std::cerr << saver::ComplaintLine(kProgram, folder / pluie::desktop::SettingsFileName,
-                                          settings.Complaint)
+                                          settings)
                   << '\n';
     }
 

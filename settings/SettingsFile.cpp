@@ -22,7 +22,6 @@ namespace settings {
 namespace {
 
 constexpr const char* kFileName = "Ecran.txt";
-constexpr const char* kMissingOnReadNotice = "Il vous manque le fichier Ecran.txt.";
 constexpr const char* kMissingOnWriteNotice = "Il manque le fichier Ecran.txt ou il est vide!..";
 constexpr const char* kWriteFailedNotice =
     "Impossible d'enregistrer les r\u00E9glages dans le fichier Ecran.txt.";
@@ -276,7 +275,7 @@ void LoadSettingsValues(SettingsTarget& target, std::istream& bytes) {
 void ReadSettingsFile(SettingsTarget& target, const std::filesystem::path& dir) {
     const auto path = dir / kFileName;
     if (!IsFilePresent(StatusOf(path))) {
-        target.ShowMessage(kMissingOnReadNotice);
+        target.ShowMessage(MissingOnReadNotice);
         target.Terminate();
         return;
     }

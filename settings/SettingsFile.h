@@ -35,6 +35,9 @@ public:
 // (a FIFO, a device, a socket), which is never waited for. Otherwise as LoadSettingsValues.
 void ReadSettingsFile(SettingsTarget& target, const std::filesystem::path& dir = ".");
 
+// The notice that ReadSettingsFile gives when the file is not there.
+inline constexpr const char* MissingOnReadNotice = "Il vous manque le fichier Ecran.txt.";
+
 // Takes the two values from a stream of the file's raw bytes, as the run-time library's text
 // mode and its line read with a limit of 6 would give them:
 // - every CR byte is dropped wherever it stands, and a byte 0x1A ends the file;

@@ -103,7 +103,7 @@ int main() {
             : saver::FallbackSettings("aucun dossier de données d'application n'est connu.");
     if (!settings.Complaint.empty()) {
         std::cerr << saver::ComplaintLine(kProgram, folder / pluie::desktop::SettingsFileName,
-                                          settings.Complaint)
+                                          settings)
                   << std::endl;
     }
     saver::SaverBackend backend(win32, std::cerr);

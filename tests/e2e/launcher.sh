@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The menu entry's launcher as a new user meets it: with an empty home folder the program
-# starts in ~/.config/pluie with the starting settings file and shows the dialog; a second
+# starts in ~/.config/pluie with the starting settings file (the smallest preset whose grid
+# covers the screen: 1280X1024 on this 1280 x 1024 server; 1024X768 without a display) and
+# shows the dialog; a second
 # start keeps what the user chose; XDG_CONFIG_HOME moves the folder; a home folder that cannot
 # be written gives a message on stderr and in a notice, exit code 1, and no crash.
 # Usage: launcher.sh path/to/pluie path/to/pluie-menu
@@ -35,7 +37,7 @@ settings=$home/.config/pluie/Ecran.txt
 # A new user.
 start_launcher HOME="$home"
 if dialog=$(find_window "$DIALOG_WINDOW"); then
-    expect_eq "starting settings file" "$(file_bytes "$settings")" "31 0d 0a 30 0d 0a"
+    expect_eq "starting settings file" "$(file_bytes "$settings")" "35 0d 0a 30 0d 0a"
     expect_eq "the program's folder" "$(readlink "/proc/$PLUIE_PID/cwd")" "$home/.config/pluie"
     expect_eq "folder mode" "$(stat -c %a "$home/.config" "$home/.config/pluie" | tr '\n' ' ')" "700 700 "
     screenshot "$WORK/new-user.png"
@@ -68,7 +70,7 @@ other=$WORK/home2
 mkdir -p "$other"
 start_launcher HOME="$other" XDG_CONFIG_HOME="$WORK/config"
 if dialog=$(find_window "$DIALOG_WINDOW"); then
-    expect_eq "file under XDG_CONFIG_HOME" "$(file_bytes "$WORK/config/pluie/Ecran.txt")" "31 0d 0a 30 0d 0a"
+    expect_eq "file under XDG_CONFIG_HOME" "$(file_bytes "$WORK/config/pluie/Ecran.txt")" "35 0d 0a 30 0d 0a"
     expect_eq "nothing under the home folder" "$(ls -A "$other")" ""
     sleep 0.5
     close_and_end "$dialog" "XDG_CONFIG_HOME"
@@ -110,6 +112,17 @@ PLUIE_PID=$!
 wait_exit 10
 expect_eq "exit code without a display" "$PLUIE_EXIT" 1
 expect_eq "message on stderr without a display" "$(grep -c 'Permission denied' "$WORK/nodisplay.err")" 1
+
+# A new user without a display: the starting file has the 1024X768 row (the program itself
+# then cannot show anything and ends).
+bare=$WORK/home3
+mkdir -p "$bare"
+(cd / && exec env -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY HOME="$bare" "$LAUNCHER") \
+    >/dev/null 2>&1 &
+PLUIE_PID=$!
+wait_exit 20
+expect_eq "starting file without a display" "$(file_bytes "$bare/.config/pluie/Ecran.txt")" \
+    "31 0d 0a 30 0d 0a"
 
 if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then
     cp "$WORK/locked.png" "$PLUIE_SCREENSHOT_DIR/launcher-locked.png"

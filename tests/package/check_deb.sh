@@ -122,9 +122,10 @@ PLUIE_PID=$!
 # Inside the root, Qt writes the legacy window name (WM_NAME) as UTF-8 bytes; window managers
 # read the UTF-8 name (_NET_WM_NAME), and xdotool matches the legacy one: any é will do.
 if dialog=$(find_window '^R.+glages$' 20); then
+    # A first start writes the smallest preset covering the 1280 x 1024 screen: 1280X1024.
     expect_eq "new user's settings file" \
         "$(od -An -tx1 "$root/home/user/.config/pluie/Ecran.txt" | tr -s ' \n' ' ')" \
-        " 31 0d 0a 30 0d 0a "
+        " 35 0d 0a 30 0d 0a "
     sleep 1
     screenshot "$WORK/dialog.png"
     # The countdown's yellow box and the dialog's text: the font is there.

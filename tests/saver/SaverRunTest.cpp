@@ -71,13 +71,13 @@ long LitPixelsInGrid(const ui::TBitmap& screen, int columns, int rows) {
 
 TEST_F(SaverRun, DrawsTheGridWithoutADialogAndEndsWithinATickOfAStop) {
     backend_.At(300ms, [] { saver::RequestStop(); });
-    EXPECT_EQ(Run(Grid(51, 45), true), 0);
+    EXPECT_EQ(Run(Grid(64, 60), true), 0);
 
     EXPECT_TRUE(backend_.Notices.empty());
     ASSERT_EQ(backend_.Windows().size(), 1u); // the rain window alone
     const auto& window = backend_.Windows().front();
     EXPECT_EQ(window.State, ui::ShowState::Maximized);
-    EXPECT_GT(LitPixelsInGrid(window.Screen, 51, 45), 10000);
+    EXPECT_GT(LitPixelsInGrid(window.Screen, 64, 60), 10000);
     // A tick at speed 0 lasts no virtual time; the 1 ms timer's next one sees the request.
     EXPECT_GE(ended_, 300ms);
     EXPECT_LE(ended_, 302ms);
@@ -104,6 +104,51 @@ TEST_F(SaverRun, GridWiderThanTheWindowIsClipped) {
     EXPECT_GT(LitPixelsInGrid(screen, 96, 70), 100);
     app_.reset(); // before the backend it runs on
 }
+
+// The preset's grid grows where the window is larger, so that the rain reaches its right and
+// bottom edges; a window smaller than the grid keeps it.
+struct GrowRunCase {
+    const char* Name;
+    ui::TSize Screen;
+    std::int32_t Columns, Rows;           // the preset's
+    std::int32_t GrownColumns, GrownRows; // the rain's
+};
+
+class SaverGrowth : public SaverRun, public ::testing::WithParamInterface<GrowRunCase> {};
+
+TEST_P(SaverGrowth, RainReachesTheWindowsEdges) {
+    const GrowRunCase& c = GetParam();
+    HeadlessBackend screen{c.Screen};
+    screen.At(400ms, [] { saver::RequestStop(); });
+    app_ = std::make_unique<ui::TApplication>(screen, "/usr/bin/pluie-saver");
+    EXPECT_EQ(saver::RunSaver(*app_, Grid(c.Columns, c.Rows), true), 0);
+    EXPECT_EQ(Rain()->ColumnCount, c.GrownColumns);
+    EXPECT_EQ(Rain()->RowCount, c.GrownRows);
+    const ui::TBitmap& pixels = screen.Windows().front().Screen;
+    EXPECT_GT(LitPixelsInGrid(pixels, c.GrownColumns, c.GrownRows), 1000);
+    // Lit pixels in the last slot and the last row that a head can reach.
+    int right = 0;
+    int bottom = 0;
+    for (int y = 0; y < pixels.Height(); ++y) {
+        for (int x = 0; x < pixels.Width(); ++x) {
+            if ((pixels.Pixel(x, y) & 0xFFFFFFu) != 0) {
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    const int lastSlot = std::min(c.GrownColumns - 1, (c.Screen.Width - 1) / 20);
+    EXPECT_GE(right, lastSlot * 20);
+    EXPECT_GE(bottom, std::min((c.GrownRows - 1) * 17, c.Screen.Height - 17));
+    app_.reset(); // before the backend it runs on
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, SaverGrowth,
+    ::testing::Values(GrowRunCase{"FullHdFrom1024X768", {1920, 1080}, 51, 45, 96, 63},
+                      GrowRunCase{"QuadHdFromTheLargest", {2560, 1440}, 96, 70, 128, 84},
+                      GrowRunCase{"PreviewKeepsThePreset", {320, 240}, 51, 45, 51, 45}),
+    [](const auto& c) { return std::string(c.param.Name); });
 
 struct InputCase {
     const char* Name;
@@ -226,7 +271,10 @@ TEST_P(SaverResize, SurfaceFollowsTheGivenWindow) {
         EXPECT_LE(pushes[i].Right, after.Width);
         EXPECT_LE(pushes[i].Bottom, after.Height);
     }
-    EXPECT_GT(LitPixelsInGrid(surface, 51, 45), 0);
+    const RainGrid grown = GridGrownTo({51, 45}, after);
+    EXPECT_EQ(Rain()->ColumnCount, grown.ColumnCount);
+    EXPECT_EQ(Rain()->RowCount, grown.RowCount);
+    EXPECT_GT(LitPixelsInGrid(surface, grown.ColumnCount, grown.RowCount), 0);
     if (after.Width > 300) {
         // Cells beyond the old width are drawn now.
         long beyond = 0;
@@ -242,6 +290,7 @@ TEST_P(SaverResize, SurfaceFollowsTheGivenWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SaverResize,
                          ::testing::Values(ResizeCase{"Grows", {500, 400}},
+                                           ResizeCase{"GrowsPastTheGrid", {1500, 1000}},
                                            ResizeCase{"Shrinks", {120, 80}}),
                          [](const auto& c) { return std::string(c.param.Name); });
 

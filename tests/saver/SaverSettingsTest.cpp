@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -31,7 +32,9 @@ protected:
     void Write(const std::string& bytes) const {
         std::ofstream(dir_ / "Ecran.txt", std::ios::binary) << bytes;
     }
-    saver::SaverSettings Read() const { return saver::ReadSaverSettings(dir_, locale_); }
+    saver::SaverSettings Read(std::optional<ui::TSize> screen = std::nullopt) const {
+        return saver::ReadSaverSettings(dir_, locale_, screen);
+    }
 
     fs::path dir_;
     ui::TFormatSettings locale_{"\u202F", ","};
@@ -123,11 +126,38 @@ TEST_F(SaverSettingsFile, UnreadableFileGivesTheFixedGrid) {
     EXPECT_NE(s.Complaint.find("ne peut être lu"), std::string::npos) << s.Complaint;
 }
 
+// A missing file is a first run: the grid is the one the menu would write for the screen.
+// A file that is there but cannot be used keeps the 1024X768 grid, whatever the screen.
+TEST_F(SaverSettingsFile, MissingFileTakesThePresetCoveringTheScreen) {
+    saver::SaverSettings s = Read(ui::TSize{1920, 1080});
+    EXPECT_EQ(s.ColumnCount, 96);
+    EXPECT_EQ(s.RowCount, 70);
+    EXPECT_EQ(s.SpinCount, 0);
+    EXPECT_EQ(s.GridCaption, "1680X1050");
+    EXPECT_EQ(s.Complaint, "Il vous manque le fichier Ecran.txt.");
+
+    s = saver::FallbackSettings("aucun dossier personnel n'est connu.", ui::TSize{1280, 1024});
+    EXPECT_EQ(s.GridCaption, "1280X1024");
+    EXPECT_EQ(s.ColumnCount, 64);
+    EXPECT_EQ(s.RowCount, 60);
+
+    EXPECT_EQ(saver::FallbackSettings("x").GridCaption, "1024X768");
+
+    Write("abc\r\n");
+    s = Read(ui::TSize{1920, 1080});
+    EXPECT_EQ(s.ColumnCount, 51);
+    EXPECT_EQ(s.RowCount, 45);
+    EXPECT_EQ(s.GridCaption, "1024X768");
+    Write("");
+    EXPECT_EQ(Read(ui::TSize{1920, 1080}).ColumnCount, 51);
+}
+
 TEST(SaverComplaint, OneLineWithTheFileAndWhatWasTaken) {
-    const std::string line = saver::ComplaintLine("pluie-saver", "/h/.config/pluie/Ecran.txt",
-                                                  "Il vous manque le fichier Ecran.txt.");
+    const std::string line = saver::ComplaintLine(
+        "pluie-saver", "/h/.config/pluie/Ecran.txt",
+        saver::FallbackSettings("Il vous manque le fichier Ecran.txt.", ui::TSize{1920, 1080}));
     EXPECT_EQ(line, "pluie-saver: /h/.config/pluie/Ecran.txt: Il vous manque le fichier "
-                    "Ecran.txt. (grille 1024X768, vitesse 0)");
+                    "Ecran.txt. (grille 1680X1050, vitesse 0)");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # pluie-saver's other ways to start: a window given with -window-id (and resized under it),
-# the root window with -root (here with no settings file: the fixed grid and one line on
-# standard error), a window that does not exist, a bad command line, a window of its own that a
+# the root window with -root (here with no settings file: the preset covering the screen and
+# one line on standard error), a window that does not exist, a bad command line, a window of its own that a
 # key ends, and a given window destroyed under the running saver.
 # Usage: saver_modes.sh path/to/pluie-saver path/to/saver-parent-window
 source "$(dirname "$0")/lib.sh"
@@ -53,8 +53,8 @@ if running; then fail "the saver runs on after its window was destroyed"; else
     expect_eq "window destroyed: exit code" "$code" 0
 fi
 
-# -root without a settings file: the 1024X768 grid (51 columns, wider than this screen) and
-# one line on standard error.
+# -root without a settings file: the smallest preset covering this 640 x 480 screen (800X600)
+# and one line on standard error.
 rm "$WORK/cfg/pluie/Ecran.txt"
 start_saver -root
 sleep 1.5
@@ -63,7 +63,7 @@ expect_ge "-root: lit pixels on the root window" "$(count_lit "$WORK/root.png" 6
 expect_eq "-root: gap after column 0 stays black" "$(count_lit "$WORK/root.png" 3x480+17+0)" 0
 term_saver "-root"
 expect_eq "no settings file: lines on standard error" "$(wc -l <"$WORK/saver.log")" 1
-grep -q "Il vous manque le fichier Ecran.txt.*1024X768" "$WORK/saver.log" &&
+grep -q "Il vous manque le fichier Ecran.txt. (grille 800X600, vitesse 0)" "$WORK/saver.log" &&
     pass "no settings file: the line says so" || fail "no settings file: $(cat "$WORK/saver.log")"
 
 # A window that does not exist: a line and exit code 1, no window shown.

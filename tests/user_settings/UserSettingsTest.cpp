@@ -15,7 +15,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pluie::desktop::HasSettingsEntry;
 using pluie::desktop::PrepareUserSettings;
+using pluie::desktop::StartingSettings;
+using pluie::desktop::StartingSettingsFor;
 using pluie::desktop::UserSettingsFolder;
 
 struct FolderCase {
@@ -70,6 +73,18 @@ TEST_F(PrepareUserSettingsTest, NewUserGetsPrivateFoldersAndTheStartingFile) {
         ASSERT_EQ(stat(made.c_str(), &info), 0) << made;
         EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
     }
+}
+
+// The menu's first run on a known screen: the preset's index, speed 0, the same line ends.
+TEST_F(PrepareUserSettingsTest, StartingFileWithTheScreensPreset) {
+    const fs::path folder = root_ / "pluie";
+    EXPECT_FALSE(HasSettingsEntry(folder));
+    const auto result = PrepareUserSettings(folder, StartingSettingsFor(7));
+    ASSERT_TRUE(result.Ok) << result.Reason;
+    EXPECT_TRUE(result.WroteStartingFile);
+    EXPECT_EQ(ReadAll(folder / "Ecran.txt"), std::string("7\r\n0\r\n"));
+    EXPECT_TRUE(HasSettingsEntry(folder));
+    EXPECT_EQ(StartingSettingsFor(1), std::string(StartingSettings));
 }
 
 // Whatever is there already, even a file the program will refuse, is the user's and is kept.

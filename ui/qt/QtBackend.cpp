@@ -8,11 +8,13 @@
 #include <QIcon>
 #include <QLocale>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <thread>
 
 namespace ui::qt {
@@ -62,6 +64,29 @@ QtBackend::QtBackend(int& argc, char** argv) : argc_(argc) {
 }
 
 QtBackend::~QtBackend() = default;
+
+std::optional<TSize> QtBackend::PrimaryScreenSize() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return std::nullopt;
+    }
+    return TSize{screen->geometry().width(), screen->geometry().height()};
+}
+
+int QtBackend::ScaleAt(int x, int y) const {
+    const QScreen* found = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        // A screen's origin is kept in device pixels; its size is in its own pixels.
+        const QRect g = screen->geometry();
+        const QRect device(g.topLeft(), g.size() * screen->devicePixelRatio());
+        if (device.contains(x, y)) {
+            found = screen;
+            break;
+        }
+    }
+    const double ratio = found != nullptr ? found->devicePixelRatio() : 1.0;
+    return std::max(1, static_cast<int>(std::lround(ratio)));
+}
 
 void QtBackend::SetApplicationIcon(std::span<const std::uint8_t> png) {
     QPixmap icon;

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,6 +52,14 @@ public:
 
     // The icon of every window (PNG data); an unreadable picture leaves Qt's default.
     void SetApplicationIcon(std::span<const std::uint8_t> png);
+
+    // The primary screen's size in the windows' own pixels (device pixels divided by the
+    // screen's scale, as a full-screen window gets it); none when Qt knows no screen.
+    std::optional<TSize> PrimaryScreenSize() const;
+    // The scale that the windows get on the screen holding the device pixel (x, y) (the
+    // primary screen when none does): the whole number nearest to its device pixel ratio,
+    // at least 1.
+    int ScaleAt(int x, int y) const;
 
     // Used by the windows: input seen by a widget, handed to the library by Poll or Wait.
     void Queue(InputEvent event);

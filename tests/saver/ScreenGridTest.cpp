@@ -1,0 +1,98 @@
+// The rain's grid against a window or a screen: the grid that reaches a size, a preset's grid
+// grown to a larger window and kept in a smaller one, and the preset a screen starts with.
+
+#include "settings/ScreenGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+struct GrowCase {
+    const char* Name;
+    RainGrid Preset;
+    ui::TSize Window;
+    RainGrid Grown;
+};
+
+class GridGrowth : public ::testing::TestWithParam<GrowCase> {};
+
+TEST_P(GridGrowth, ReachesTheRightAndBottomEdges) {
+    const GrowCase& c = GetParam();
+    const RainGrid grown = GridGrownTo(c.Preset, c.Window);
+    EXPECT_EQ(grown.ColumnCount, c.Grown.ColumnCount);
+    EXPECT_EQ(grown.RowCount, c.Grown.RowCount);
+    EXPECT_TRUE(GridCovers(grown, c.Window));
+    // Grown no further than needed: one slot or one row fewer would leave an edge bare.
+    if (grown.ColumnCount > c.Preset.ColumnCount) {
+        EXPECT_FALSE(GridCovers({grown.ColumnCount - 1, grown.RowCount}, c.Window));
+    }
+    if (grown.RowCount > c.Preset.RowCount) {
+        EXPECT_FALSE(GridCovers({grown.ColumnCount, grown.RowCount - 1}, c.Window));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, GridGrowth,
+    ::testing::Values(GrowCase{"FullHdFrom1024", {51, 45}, {1920, 1080}, {96, 63}},
+                      GrowCase{"QuadHdFromLargest", {96, 70}, {2560, 1440}, {128, 84}},
+                      // A preview smaller than the grid keeps it whole.
+                      GrowCase{"PreviewKeepsThePreset", {51, 45}, {300, 200}, {51, 45}},
+                      // Only the edge that the preset misses grows.
+                      GrowCase{"WiderOnly", {51, 45}, {1100, 500}, {55, 45}},
+                      GrowCase{"TallerOnly", {96, 70}, {800, 1500}, {96, 88}},
+                      // Edges on the spacing: 1020 pixels end with slot 50, 1021 start slot 51; a
+                      // height of 782 ends with row 45, 783 starts row 46.
+                      GrowCase{"ExactEdges", {51, 45}, {1020, 782}, {51, 45}},
+                      GrowCase{"OnePixelPast", {51, 45}, {1021, 783}, {52, 46}},
+                      GrowCase{"EmptyWindow", {51, 45}, {0, 0}, {51, 45}}),
+    [](const auto& c) { return std::string(c.param.Name); });
+
+struct CoverCase {
+    const char* Name;
+    std::optional<ui::TSize> Screen;
+    const char* Preset;
+};
+
+class CoveringPreset : public ::testing::TestWithParam<CoverCase> {};
+
+TEST_P(CoveringPreset, IsTheSmallestThatCoversTheScreen) {
+    const CoverCase& c = GetParam();
+    const std::size_t index = CoveringPresetIndex(c.Screen);
+    ASSERT_LT(index, ResolutionPresets.size());
+    EXPECT_STREQ(ResolutionPresets[index].Caption, c.Preset);
+    if (!c.Screen) {
+        return;
+    }
+    const RainGrid chosen = GridOf(ResolutionPresets[index]);
+    const bool anyCovers = GridCovers(GridOf(ResolutionPresets.back()), *c.Screen);
+    EXPECT_EQ(GridCovers(chosen, *c.Screen), anyCovers);
+    // No preset with fewer cells covers it too.
+    for (const ResolutionPreset& p : ResolutionPresets) {
+        if (GridCovers(GridOf(p), *c.Screen)) {
+            EXPECT_GE(std::int64_t{p.ColumnCount} * (p.RowCount + 1),
+                      std::int64_t{chosen.ColumnCount} * (chosen.RowCount + 1))
+                << p.Caption;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, CoveringPreset,
+    ::testing::Values(CoverCase{"FullHd", ui::TSize{1920, 1080}, "1680X1050"},
+                      CoverCase{"Sxga", ui::TSize{1280, 1024}, "1280X1024"},
+                      CoverCase{"Svga", ui::TSize{800, 600}, "800X600"},
+                      // 1024 pixels need 52 slots: the 1024X768 grid ends 4 pixels short.
+                      CoverCase{"Xga", ui::TSize{1024, 768}, "1280X768"},
+                      CoverCase{"FitsTheXgaGrid", ui::TSize{1020, 782}, "1024X768"},
+                      CoverCase{"OneRowMore", ui::TSize{1020, 783}, "1152X864"},
+                      // Larger than every preset: the largest.
+                      CoverCase{"QuadHd", ui::TSize{2560, 1440}, "1680X1050"},
+                      CoverCase{"TallNarrow", ui::TSize{600, 2000}, "1680X1050"},
+                      CoverCase{"Tiny", ui::TSize{1, 1}, "800X600"},
+                      CoverCase{"NoScreen", std::nullopt, "1024X768"}),
+    [](const auto& c) { return std::string(c.param.Name); });
+
+} // namespace
