@@ -7,9 +7,15 @@ include(GNUInstallDirs)
 install(TARGETS pluie RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/pluie.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The icon at each size it is drawn for, so that menus and task bars need not scale it.
 install(FILES ${PLUIE_ASSET_DIR}/icon.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
         RENAME pluie.png)
+foreach(size 16 24 32 48)
+  install(FILES ${PLUIE_ASSET_DIR}/icon-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME pluie.png)
+endforeach()
 
 # Debian keeps manual pages and changelogs compressed, without a time stamp in the archive
 # (gzip -n), so that two builds give the same files.

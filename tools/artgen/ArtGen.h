@@ -71,12 +71,14 @@ const std::array<Rgb8, 16>& ButtonPalette();
 IndexedPicture KeyGlyph();
 IndexedPicture DoorGlyph();
 
-// The application icon, drawn from the first glyph set.
+// The application icon, drawn for each of its sizes (IconSizes: 16, 24, 32, 48 and 256
+// pixels) from the first glyph set and head sprite.
 struct RgbaPicture {
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgba;
 };
-RgbaPicture PaintIcon(const std::vector<Picture>& glyphSet1, const Picture& head1);
+std::vector<int> IconSizes();
+RgbaPicture PaintIcon(int size, const std::vector<Picture>& glyphSet1, const Picture& head1);
 
 // File formats.
 std::vector<std::uint8_t> ImageListStream(const std::vector<Picture>& cells);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace artgen {
@@ -222,43 +223,156 @@ IndexedPicture DoorGlyph() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Icon: a few columns of rain, drawn from the first glyph set at twice its size.
+// Icon: a black tile inside a light edge, with a few columns of rain ending in mint heads.
+// Each size is drawn for itself on whole pixels (a scaled-down large picture turns into a
+// grey smudge at 16 and 24 pixels): the black tile stands out on a light task bar, the edge on
+// a dark one, and the columns are few and wide enough to stay apart. From 48 pixels up the
+// column cells are the first glyph set's glyphs; below, plain lit cells.
 
-RgbaPicture PaintIcon(const std::vector<Picture>& glyphSet1, const Picture& head1) {
-    constexpr int kSize = 256;
-    constexpr int kScale = 2;
-    RgbaPicture icon{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4, 0)};
-    for (std::size_t i = 3; i < icon.rgba.size(); i += 4) {
-        icon.rgba[i] = 255;
+namespace {
+
+struct IconLayout {
+    int size;
+    int edge;      // width of the light edge
+    int corner;    // radius of the rounded corners (0: square)
+    int columns;   // number of columns of rain
+    int width;     // a column's width
+    int gap;       // the black between two columns
+    int cell;      // a cell's height
+    int rowGap;    // the black between two cells of a column
+};
+
+constexpr IconLayout kIconLayouts[] = {
+    {16, 1, 0, 3, 2, 2, 2, 1},     {24, 1, 0, 4, 3, 2, 3, 1},   {32, 1, 2, 4, 5, 2, 4, 1},
+    {48, 2, 3, 5, 6, 2, 6, 1},     {256, 8, 24, 6, 34, 4, 34, 0},
+};
+
+// Where each column's head ends, as a share of the tile's inner height, and how many cells of
+// its trail are lit above the head (the rest of the column is dark).
+constexpr double kHeadDepth[] = {0.62, 0.95, 0.45, 0.80, 0.55, 0.88};
+constexpr int kTrailCells[] = {4, 6, 3, 5, 4, 6};
+
+// The trail's green at strength t (0: faintest, 1: next to the head) and the head's mint.
+Rgb8 TrailColour(double t) {
+    const double k = 0.30 + 0.70 * t;
+    return Rgb8{static_cast<std::uint8_t>(110 * k), static_cast<std::uint8_t>(235 * k),
+                static_cast<std::uint8_t>(120 * k)};
+}
+constexpr Rgb8 kHeadMint{170, 255, 205};
+constexpr Rgb8 kEdgeColour{208, 214, 210};
+
+// The brightness (0 to 1) of glyph cell `glyph` at (x, y) of a w x h cell: the glyph's own
+// pixels averaged over the part of its 17 x 17 picture that the cell's pixel covers.
+double GlyphCoverage(const Picture& glyph, int x, int y, int w, int h) {
+    const int x0 = x * kCell / w, x1 = std::max(x0 + 1, (x + 1) * kCell / w);
+    const int y0 = y * kCell / h, y1 = std::max(y0 + 1, (y + 1) * kCell / h);
+    double sum = 0;
+    for (int gy = y0; gy < y1; ++gy) {
+        for (int gx = x0; gx < x1; ++gx) {
+            const Rgb8& c = glyph.At(gx, gy);
+            sum += std::max({c.r, c.g, c.b}) / 255.0;
+        }
     }
-    const auto blit = [&](const Picture& cell, int left, int top, double fade) {
-        for (int y = 0; y < kCell * kScale; ++y) {
-            for (int x = 0; x < kCell * kScale; ++x) {
-                const int px = left + x, py = top + y;
-                if (px < 0 || py < 0 || px >= kSize || py >= kSize) {
+    return sum / ((x1 - x0) * (y1 - y0));
+}
+
+} // namespace
+
+std::vector<int> IconSizes() {
+    std::vector<int> sizes;
+    for (const IconLayout& layout : kIconLayouts) {
+        sizes.push_back(layout.size);
+    }
+    return sizes;
+}
+
+RgbaPicture PaintIcon(int size, const std::vector<Picture>& glyphSet1, const Picture& head1) {
+    const IconLayout* found = nullptr;
+    for (const IconLayout& layout : kIconLayouts) {
+        if (layout.size == size) {
+            found = &layout;
+        }
+    }
+    if (found == nullptr) {
+        throw std::runtime_error("no icon layout for " + std::to_string(size) + " pixels");
+    }
+    const IconLayout& L = *found;
+    RgbaPicture icon{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size * size * 4), 0)};
+    const auto put = [&](int x, int y, Rgb8 c, std::uint8_t alpha = 255) {
+        std::uint8_t* out = &icon.rgba[static_cast<std::size_t>((y * size + x) * 4)];
+        out[0] = c.r;
+        out[1] = c.g;
+        out[2] = c.b;
+        out[3] = alpha;
+    };
+
+    // The tile: the light edge, the black inside; outside the rounded corners, transparent.
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double cx = std::clamp(x + 0.5, double(L.corner), double(size - L.corner));
+            const double cy = std::clamp(y + 0.5, double(L.corner), double(size - L.corner));
+            const double out = L.corner > 0 ? std::hypot(x + 0.5 - cx, y + 0.5 - cy) - L.corner : -1;
+            if (out > 0.5) {
+                continue;
+            }
+            const double inner = L.corner > 0 ? std::max(0, L.corner - L.edge) : 0;
+            const double cxi = std::clamp(x + 0.5, double(L.edge + inner), double(size - L.edge - inner));
+            const double cyi = std::clamp(y + 0.5, double(L.edge + inner), double(size - L.edge - inner));
+            const bool inside = x >= L.edge && y >= L.edge && x < size - L.edge &&
+                                y < size - L.edge &&
+                                (inner == 0 || std::hypot(x + 0.5 - cxi, y + 0.5 - cyi) <= inner);
+            // The corners' outermost pixels half covered, so that the curve is not jagged.
+            const auto alpha = static_cast<std::uint8_t>(out > -0.5 ? 255 * (0.5 - out) : 255);
+            put(x, y, inside ? Rgb8{} : kEdgeColour, alpha);
+        }
+    }
+
+    // The columns, centred in the tile.
+    const int span = L.columns * L.width + (L.columns - 1) * L.gap;
+    const int left0 = (size - span) / 2;
+    const int top = L.edge;
+    const int bottom = size - L.edge; // first row below the inside
+    const int pitch = L.cell + L.rowGap;
+    std::uint32_t state = 12345; // fixed glyphs, so that the icon is the same at every run
+    for (int column = 0; column < L.columns; ++column) {
+        const int left = left0 + column * (L.width + L.gap);
+        const int inner = bottom - top;
+        // The head's bottom row, kept a row inside the edge.
+        const int headBottom =
+            std::min(bottom - 1 - L.rowGap, top + static_cast<int>(kHeadDepth[column] * inner));
+        const int headTop = headBottom - L.cell + 1;
+        const int trail = kTrailCells[column];
+        for (int k = trail; k >= 0; --k) {
+            const int cellTop = headTop - k * pitch;
+            const bool head = k == 0;
+            const double strength = trail > 0 ? 1.0 - double(k - 1) / trail : 1.0;
+            state = state * 1103515245u + 12345u;
+            const auto& glyph = glyphSet1[static_cast<std::size_t>((state >> 16) % kGlyphs)];
+            for (int y = 0; y < L.cell; ++y) {
+                const int py = cellTop + y;
+                if (py < top || py >= bottom) {
                     continue;
                 }
-                const Rgb8& c = cell.At(x / kScale, y / kScale);
-                std::uint8_t* out = &icon.rgba[static_cast<std::size_t>((py * kSize + px) * 4)];
-                out[0] = static_cast<std::uint8_t>(c.r * fade);
-                out[1] = static_cast<std::uint8_t>(c.g * fade);
-                out[2] = static_cast<std::uint8_t>(c.b * fade);
+                for (int x = 0; x < L.width; ++x) {
+                    const int px = left + x;
+                    if (L.width >= 6) {
+                        // Glyph cells: the glyph's (or the head sprite's) own shape.
+                        const Picture& picture = head ? head1 : glyph;
+                        const double ink = GlyphCoverage(picture, x, y, L.width, L.cell);
+                        if (ink <= 0.02) {
+                            continue;
+                        }
+                        const double v = std::min(1.0, L.width < 17 ? ink * 2.5 : ink);
+                        const Rgb8 c = head ? kHeadMint : TrailColour(strength);
+                        put(px, py,
+                            Rgb8{static_cast<std::uint8_t>(c.r * v), static_cast<std::uint8_t>(c.g * v),
+                                 static_cast<std::uint8_t>(c.b * v)});
+                    } else {
+                        put(px, py, head ? kHeadMint : TrailColour(strength));
+                    }
+                }
             }
         }
-    };
-    // Fixed column lengths and glyphs, so that the icon is the same at every run.
-    const int heads[] = {4, 6, 2, 5, 3, 6, 4};
-    std::uint32_t state = 12345;
-    for (int column = 0; column < 7; ++column) {
-        const int left = 2 + column * 36;
-        const int head = heads[column];
-        for (int row = 0; row < head; ++row) {
-            state = state * 1103515245u + 12345u;
-            const auto glyph = static_cast<std::size_t>((state >> 16) % kGlyphs);
-            const double fade = 0.35 + 0.65 * (row + 1) / head;
-            blit(glyphSet1[glyph], left, 4 + row * kCell * kScale - 12, fade);
-        }
-        blit(head1, left, 4 + head * kCell * kScale - 12, 1.0);
     }
     return icon;
 }

@@ -108,7 +108,12 @@ int main(int argc, char** argv) {
         WriteFile(out + "/blank.bmp", BlankBmp());
         WriteFile(out + "/key.bmp", Bmp4(key, ButtonPalette()));
         WriteFile(out + "/door.bmp", Bmp4(door, ButtonPalette()));
-        WriteFile(out + "/icon.png", Png(PaintIcon(sets[0], heads[0])));
+        // icon.png is the large picture (the Linux desktop's icon too); icon-N.png are the
+        // smaller sizes of the Windows icon group, each drawn for itself.
+        for (const int size : IconSizes()) {
+            const std::string name = size == 256 ? "icon" : "icon-" + std::to_string(size);
+            WriteFile(out + "/" + name + ".png", Png(PaintIcon(size, sets[0], heads[0])));
+        }
         if (!sheet.empty()) {
             WriteFile(sheet, Png(ContactSheet(sets, heads, key, door, 4)));
         }

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Makes the program's Windows icon from assets/icon.png.
+"""Makes the program's Windows icon from the icon's pictures in assets/.
 
 The icon group holds five 32-bit images: 256 x 256 stored as the PNG itself, and 48, 32, 24
-and 16 pixels as uncompressed bitmaps, each scaled down from the PNG by averaging the source
-pixels that it covers (alpha-weighted, so transparent edges do not darken).
+and 16 pixels as uncompressed bitmaps, each taken from its own picture (icon-48.png and so
+on), drawn for that size: a large picture scaled down blurs into a smudge at 16 pixels.
 
-Usage: make_ico.py icon.png icon.ico
-Only the standard library is used: the PNG (8-bit RGBA, not interlaced) is decoded here.
+Usage: make_ico.py icon.ico icon.png icon-48.png icon-32.png icon-24.png icon-16.png
+Only the standard library is used: the PNGs (8-bit RGBA, not interlaced) are decoded here.
 """
 import struct
 import sys
@@ -53,32 +53,6 @@ def read_png(data):
     return width, height, rows
 
 
-def scaled(width, height, rows, size):
-    """Box filter: each target pixel averages the source block it covers."""
-    out = []
-    for ty in range(size):
-        y0, y1 = ty * height // size, (ty + 1) * height // size
-        line = []
-        for tx in range(size):
-            x0, x1 = tx * width // size, (tx + 1) * width // size
-            r = g = b = a = n = 0
-            for y in range(y0, y1):
-                row = rows[y]
-                for x in range(x0, x1):
-                    pa = row[4 * x + 3]
-                    r += row[4 * x] * pa
-                    g += row[4 * x + 1] * pa
-                    b += row[4 * x + 2] * pa
-                    a += pa
-                    n += 1
-            if a == 0:
-                line.append((0, 0, 0, 0))
-            else:
-                line.append((r // a, g // a, b // a, a // n))
-        out.append(line)
-    return out
-
-
 def bmp_entry(pixels, size):
     """The image as an icon's bitmap: header with double height, BGRA bottom-up, AND mask."""
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
@@ -94,23 +68,30 @@ def bmp_entry(pixels, size):
     return header + colour + bytes(mask)
 
 
+SIZES = (256, 48, 32, 24, 16)
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 2 + len(SIZES):
         raise SystemExit(__doc__)
-    png = open(sys.argv[1], "rb").read()
-    width, height, rows = read_png(png)
-    if (width, height) != (256, 256):
-        raise SystemExit("the icon's picture must be 256 x 256")
-    images = [(256, png)]
-    for size in (48, 32, 24, 16):
-        images.append((size, bmp_entry(scaled(width, height, rows, size), size)))
+    images = []
+    for size, name in zip(SIZES, sys.argv[2:]):
+        png = open(name, "rb").read()
+        width, height, rows = read_png(png)
+        if (width, height) != (size, size):
+            raise SystemExit(f"{name}: the picture must be {size} x {size}, not {width} x {height}")
+        if size == 256:
+            images.append((size, png))
+        else:
+            pixels = [[tuple(row[4 * x:4 * x + 4]) for x in range(width)] for row in rows]
+            images.append((size, bmp_entry(pixels, size)))
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, body in images:
         out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(body), offset)
         offset += len(body)
     out += b"".join(body for _, body in images)
-    with open(sys.argv[2], "wb") as f:
+    with open(sys.argv[1], "wb") as f:
         f.write(out)
 
 
