@@ -17,6 +17,8 @@ client_origin "$dialog" 274 271
 
 sleep 1.5 # past the countdown's first tick
 screenshot "$WORK/first.png"
+# The countdown's number as the box holds it (the second edit box, after the speed box).
+first_count=$(control_text 'Réglages' Edit 2)
 
 expect_eq "face between the texts" "$(count_colour "$WORK/first.png" "$(at 10x10+200+30)" '#F0F0F0' 0)" 100
 expect_eq "face at the right edge" "$(count_colour "$WORK/first.png" "$(at 6x40+268+10)" '#F0F0F0' 0)" 240
@@ -50,10 +52,27 @@ expect_ge "radio group caption" "$(count_colour "$WORK/first.png" "$(at 257x16+8
 expect_ge "left column of items" "$(count_colour "$WORK/first.png" "$(at 120x80+12+145)" black 40)" 150
 expect_ge "right column of items" "$(count_colour "$WORK/first.png" "$(at 120x80+140+145)" black 40)" 150
 
-# Two seconds later the countdown box shows another number; nothing else changed.
+# Two seconds later the countdown box shows a smaller number; nothing else changed. The number
+# is read from the box itself: two numbers can differ by a handful of pixels only (958 and 953
+# differ in 6), so the pixels of the box only show that it was drawn again.
 sleep 2
 screenshot "$WORK/second.png"
-expect_ge "countdown box changed" "$(count_differences "$WORK/first.png" "$WORK/second.png" "$(at 49x37+216+20)")" 10
+second_count=$(control_text 'Réglages' Edit 2)
+if [[ "$first_count" =~ ^[0-9]+$ && "$second_count" =~ ^[0-9]+$ ]]; then
+    if [ "$first_count" -le 959 ]; then
+        pass "the countdown ticked before the first read ($first_count)"
+    else
+        fail "the countdown had not ticked before the first read: $first_count"
+    fi
+    if [ "$second_count" -lt "$first_count" ]; then
+        pass "the countdown went down between the reads ($first_count, then $second_count)"
+    else
+        fail "the countdown did not go down between the reads: $first_count, then $second_count"
+    fi
+else
+    fail "countdown box holds no number: '$first_count', then '$second_count'"
+fi
+expect_ge "countdown box drawn again" "$(count_differences "$WORK/first.png" "$WORK/second.png" "$(at 49x37+216+20)")" 1
 for region in 185x48+8+8 257x25+8+60 193x16+8+96 257x105+8+125 257x25+8+236 10x10+200+30; do
     expect_eq "unchanged $region" "$(count_differences "$WORK/first.png" "$WORK/second.png" "$(at "$region")")" 0
 done
