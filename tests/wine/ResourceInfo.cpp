@@ -1,0 +1,104 @@
+// resource-info FILE: prints what the system's Properties page of a program and its loader
+// read from the program's resources, one "name<TAB>value" line each (UTF-8):
+//   version   the fixed file version of the version block (a.b.c.d)
+//   NAME      each string of the version block's first string table that is asked for below
+//   manifest  the manifest (resource 1 of type 24), on one line with its line ends removed
+// Exit code 1 when the file cannot be opened as a program.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+void PrintVersionBlock(const wchar_t* file) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file, &ignored);
+    if (size == 0) {
+        return;
+    }
+    std::vector<unsigned char> block(size);
+    if (!GetFileVersionInfoW(file, 0, size, block.data())) {
+        return;
+    }
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) &&
+        fixed != nullptr) {
+        std::printf("version\t%u.%u.%u.%u\n", HIWORD(fixed->dwFileVersionMS),
+                    LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
+                    LOWORD(fixed->dwFileVersionLS));
+    }
+    struct Translation {
+        WORD Language;
+        WORD CodePage;
+    };
+    Translation* translation = nullptr;
+    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                        reinterpret_cast<void**>(&translation), &length) ||
+        length < sizeof(Translation)) {
+        return;
+    }
+    wchar_t table[64];
+    swprintf(table, 64, L"\\StringFileInfo\\%04x%04x\\", translation->Language,
+             translation->CodePage);
+    for (const wchar_t* name : {L"FileDescription", L"ProductName", L"FileVersion",
+                                L"ProductVersion", L"LegalCopyright"}) {
+        wchar_t* value = nullptr;
+        if (VerQueryValueW(block.data(), (std::wstring(table) + name).c_str(),
+                           reinterpret_cast<void**>(&value), &length) &&
+            value != nullptr) {
+            std::printf("%s\t%s\n", Utf8(name).c_str(), Utf8(value).c_str());
+        }
+    }
+}
+
+bool PrintManifest(const wchar_t* file) {
+    HMODULE module = LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr) {
+        return false;
+    }
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+    const char* bytes = loaded != nullptr ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    if (bytes != nullptr) {
+        std::string text(bytes, SizeofResource(module, found));
+        std::string line;
+        for (char c : text) {
+            if (c != '\r' && c != '\n') {
+                line += c;
+            }
+        }
+        std::printf("manifest\t%s\n", line.c_str());
+    }
+    FreeLibrary(module);
+    return true;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: resource-info FILE\n");
+        return 2;
+    }
+    if (!PrintManifest(argv[1])) {
+        std::fprintf(stderr, "resource-info: cannot open the file as a program\n");
+        return 1;
+    }
+    PrintVersionBlock(argv[1]);
+    return 0;
+}
