@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # pluie.scr /s under Wine: the rain on the whole screen at once, no dialog, the settings from
 # the application-data folder (missing: the 1024X768 grid and one line on the error stream),
-# and the end of the run on any input: a key, a button, the wheel, the mouse moved beyond a few
-# pixels; a mouse moved by a few pixels does not end it.
+# the settings' grid grown to reach the screen's edges, and the end of the run on any input: a
+# key, a button, the wheel, the mouse moved beyond a few pixels; a mouse moved by a few pixels
+# does not end it.
 # Usage: scr_full.sh path/to/pluie.scr
 source "$(dirname "$0")/scr_lib.sh"
 
@@ -10,7 +11,8 @@ start_xvfb
 scr_settings_dir
 xdotool mousemove 640 512
 
-# No settings file: the fixed grid, 51 columns (x < 1020), said once on the error stream.
+# No settings file: the 1024X768 grid (51 columns, x < 1020, 46 rows, y < 783) grown to the
+# 1280 x 1024 screen, said once on the error stream.
 start_scr /s
 wait_lit 1280x1024+0+0 60 2000 || { fail "no rain"; finish; }
 sleep 2
@@ -19,7 +21,8 @@ rain=$(find_window "$RAIN_WINDOW" 5) || { fail "no rain window"; finish; }
 expect_eq "rain window covers the screen" "$(window_geometry "$rain")" 1280x1024+0+0
 if find_window "$DIALOG_WINDOW" 1 >/dev/null; then fail "a settings dialog is shown"; fi
 expect_ge "rain in the columns of the fixed grid beyond 800" "$(count_lit "$WORK/missing.png" 220x1024+800+0)" 50
-expect_eq "nothing lit right of the fixed grid" "$(count_lit "$WORK/missing.png" 260x1024+1020+0)" 0
+expect_ge "rain right of the fixed grid, to the screen's edge" "$(count_lit "$WORK/missing.png" 260x1024+1020+0)" 50
+expect_ge "rain below the fixed grid, to the screen's bottom" "$(count_lit "$WORK/missing.png" 1280x224+0+800)" 50
 expect_eq "lines about the settings" "$(grep -c 'Ecran.txt' "$WORK/pluie.log" || true)" 1
 expect_eq "the line names the grid taken" "$(grep -c 'grille 1024X768, vitesse 0' "$WORK/pluie.log" || true)" 1
 
@@ -33,7 +36,7 @@ xdotool key a
 wait_exit 15
 expect_eq "exit code after a key" "$PLUIE_EXIT" 0
 
-# Preset 0 ("800X600", 40 columns): nothing lit right of x = 800. Each input ends a run.
+# Preset 0 ("800X600", 40 columns) grown to the screen too. Each input ends a run.
 scr_settings '0\r\n0\r\n'
 for input in "click 1" "click 3" "click 2" "click 4" "mousemove 700 600" "key Escape"; do
     xdotool mousemove 640 512
@@ -42,7 +45,7 @@ for input in "click 1" "click 3" "click 2" "click 4" "mousemove 700 600" "key Es
     if [ "$input" = "click 1" ]; then
         sleep 1
         screenshot "$WORK/preset.png"
-        expect_eq "nothing lit right of the preset's grid" "$(count_lit "$WORK/preset.png" 480x1024+800+0)" 0
+        expect_ge "rain right of the preset's grid" "$(count_lit "$WORK/preset.png" 480x1024+800+0)" 50
         expect_eq "no line about a good settings file" "$(grep -c 'Ecran.txt' "$WORK/pluie.log" || true)" 0
     fi
     # shellcheck disable=SC2086
