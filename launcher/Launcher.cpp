@@ -68,7 +68,7 @@ void ShowNotice(int argc, char** argv, const fs::path& program, const std::strin
     if (child == 0) {
         ui::qt::QtBackend backend(argc, argv);
         ui::TApplication app(backend, program.empty() ? "pluie" : program.string());
-        app.MessageBox(text, ui::MessageIcon::Stop);
+        app.ShowNotice(text, ui::MessageIcon::Stop);
         std::fflush(nullptr);
         _exit(0);
     }

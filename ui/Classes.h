@@ -26,16 +26,18 @@ constexpr TShiftState ssCtrl = 1u << 2;
 using TKeyEvent = std::function<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
 
 // Virtual key codes the library itself looks at. Letters and digits are their ASCII capitals.
-constexpr std::uint16_t VK_TAB = 0x09;
-constexpr std::uint16_t VK_RETURN = 0x0D;
-constexpr std::uint16_t VK_SHIFT = 0x10;
-constexpr std::uint16_t VK_ESCAPE = 0x1B;
-constexpr std::uint16_t VK_SPACE = 0x20;
-constexpr std::uint16_t VK_LEFT = 0x25;
-constexpr std::uint16_t VK_UP = 0x26;
-constexpr std::uint16_t VK_RIGHT = 0x27;
-constexpr std::uint16_t VK_DOWN = 0x28;
-constexpr std::uint16_t VK_F1 = 0x70;
+// The values are the system's own virtual keys; the names are not, as windows.h takes those for
+// macros.
+constexpr std::uint16_t vkTab = 0x09;
+constexpr std::uint16_t vkReturn = 0x0D;
+constexpr std::uint16_t vkShift = 0x10;
+constexpr std::uint16_t vkEscape = 0x1B;
+constexpr std::uint16_t vkSpace = 0x20;
+constexpr std::uint16_t vkLeft = 0x25;
+constexpr std::uint16_t vkUp = 0x26;
+constexpr std::uint16_t vkRight = 0x27;
+constexpr std::uint16_t vkDown = 0x28;
+constexpr std::uint16_t vkF1 = 0x70;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 

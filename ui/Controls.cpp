@@ -68,8 +68,8 @@ void TEdit::UserText(const std::string& text) {
 }
 
 void TEdit::UserKey(std::uint16_t key, TShiftState /*shift*/) {
-    if (Buddy != nullptr && Buddy->ArrowKeys && (key == VK_UP || key == VK_DOWN)) {
-        Buddy->Step(key == VK_UP ? 1 : -1);
+    if (Buddy != nullptr && Buddy->ArrowKeys && (key == vkUp || key == vkDown)) {
+        Buddy->Step(key == vkUp ? 1 : -1);
     }
 }
 

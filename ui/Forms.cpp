@@ -299,7 +299,7 @@ void TForm::DispatchInput(const InputEvent& event) {
             event.Control->UserText(event.Text);
             break;
         case InputEvent::Kind::KeyDown:
-            if (event.Key == VK_TAB && (event.Shift & (ssCtrl | ssAlt)) == 0) {
+            if (event.Key == vkTab && (event.Shift & (ssCtrl | ssAlt)) == 0) {
                 FocusNext((event.Shift & ssShift) != 0);
             } else {
                 event.Control->UserKey(event.Key, event.Shift);
@@ -333,7 +333,7 @@ void TForm::DispatchInput(const InputEvent& event) {
         break;
     case InputEvent::Kind::KeyDown: {
         // Tab and Shift+Tab move the focus; they never reach the window's key handler.
-        const bool focusKey = event.Key == VK_TAB && (event.Shift & (ssCtrl | ssAlt)) == 0;
+        const bool focusKey = event.Key == vkTab && (event.Shift & (ssCtrl | ssAlt)) == 0;
         if (focusKey) {
             FocusNext((event.Shift & ssShift) != 0);
         } else if (OnKeyDown) {
@@ -591,7 +591,7 @@ void TApplication::ShowException(const Exception& error) {
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
         text += '.';
     }
-    MessageBox(text, MessageIcon::Stop);
+    ShowNotice(text, MessageIcon::Stop);
 }
 
 int TApplication::RunShowingErrors(const std::function<void()>& body) {
@@ -613,7 +613,7 @@ int TApplication::RunShowingErrors(const std::function<void()>& body) {
     return 0;
 }
 
-void TApplication::MessageBox(const std::string& text, MessageIcon icon) {
+void TApplication::ShowNotice(const std::string& text, MessageIcon icon) {
     FlushAll();
     std::unique_ptr<NativeNotice> notice = backend_.OpenNotice({text, title_, icon});
     ++notice_depth_;
@@ -627,7 +627,7 @@ void TApplication::MessageBox(const std::string& text, MessageIcon icon) {
 
 void ShowMessage(const std::string& text) {
     if (Application != nullptr) {
-        Application->MessageBox(text, MessageIcon::None);
+        Application->ShowNotice(text, MessageIcon::None);
     }
 }
 

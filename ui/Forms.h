@@ -190,7 +190,7 @@ public:
     // the exit code, 0 on every path.
     int RunShowingErrors(const std::function<void()>& body);
     // A notice with an OK button, in its own loop; it waits for OK even when Terminated.
-    void MessageBox(const std::string& text, MessageIcon icon);
+    void ShowNotice(const std::string& text, MessageIcon icon);
 
     // Exit processing: destroys every owned form, the last created first.
     void DestroyForms();

@@ -12,14 +12,7 @@
 #include "saver/windows/ScrWindows.h"
 #include "ui/Forms.h"
 #include "ui/win32/Win32Backend.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "ui/win32/Win32Internal.h"
 
 #include <shellapi.h>
 

@@ -324,9 +324,9 @@ TEST_P(RainInput, OnlyLeftClicksAndNonFocusKeysEndTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, RainInput,
     ::testing::Values(
-        InputCase{"Tab", [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB); }, false},
+        InputCase{"Tab", [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::vkTab); }, false},
         InputCase{"ShiftTab",
-                  [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB, ui::ssShift); }, false},
+                  [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::vkTab, ui::ssShift); }, false},
         InputCase{
             "RightClick",
             [](HeadlessBackend& b, TForm1& f) { b.Click(f, 5, 5, ui::TMouseButton::mbRight); },
@@ -353,13 +353,13 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true},
         InputCase{"CtrlTab",
-                  [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB, ui::ssCtrl); }, true},
-        InputCase{"AltTab", [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_TAB, ui::ssAlt); },
+                  [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::vkTab, ui::ssCtrl); }, true},
+        InputCase{"AltTab", [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::vkTab, ui::ssAlt); },
                   true},
-        InputCase{"Escape", [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_ESCAPE); }, true},
+        InputCase{"Escape", [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::vkEscape); }, true},
         InputCase{"LetterA", [](HeadlessBackend& b, TForm1& f) { b.Key(f, 'A'); }, true},
         InputCase{"ShiftOnly",
-                  [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::VK_SHIFT, ui::ssShift); }, true},
+                  [](HeadlessBackend& b, TForm1& f) { b.Key(f, ui::vkShift, ui::ssShift); }, true},
         InputCase{"SystemClose", [](HeadlessBackend& b, TForm1& f) { b.CloseRequest(f); }, true}),
     [](const ::testing::TestParamInfo<InputCase>& p) { return std::string(p.param.name); });
 
@@ -439,9 +439,9 @@ TEST_F(ProgramRun, TheSpeedStepsWithinZeroToAThousand) {
         std::int32_t spinCount;
     };
     const Step steps[] = {
-        {ui::VK_UP, "1,000", 300'000'000},
-        {ui::VK_UP, "1,000", 300'000'000}, // no step above the top
-        {ui::VK_DOWN, "999", 299'700'000},
+        {ui::vkUp, "1,000", 300'000'000},
+        {ui::vkUp, "1,000", 300'000'000}, // no step above the top
+        {ui::vkDown, "999", 299'700'000},
     };
     std::vector<std::pair<std::string, std::int32_t>> seen;
     backend_.At(0ms, StopRain);
@@ -456,7 +456,7 @@ TEST_F(ProgramRun, TheSpeedStepsWithinZeroToAThousand) {
     backend_.At(at, [this] { backend_.ReplaceText(Form2->EDVite, "1"); });
     for (int i = 0; i < 2; ++i) {
         at += 200ms;
-        backend_.At(at, [this] { backend_.KeyIn(Form2->EDVite, ui::VK_DOWN); });
+        backend_.At(at, [this] { backend_.KeyIn(Form2->EDVite, ui::vkDown); });
         backend_.At(at + 100ms, [&] { seen.emplace_back(Form2->EDVite.Text(), Form1->SpinCount); });
     }
     backend_.At(at + 200ms, [this] { backend_.CloseRequest(*Form2); });
@@ -472,7 +472,7 @@ TEST_F(ProgramRun, TheSpeedStepsWithinZeroToAThousand) {
 TEST_F(ProgramRun, SpeedAThousandIsStoredAsShownAndReadBackByTheHiddenInstance) {
     WriteFile("1\r\n999\r\n");
     backend_.At(0ms, StopRain);
-    backend_.At(1s, [this] { backend_.KeyIn(Form2->EDVite, ui::VK_UP); });
+    backend_.At(1s, [this] { backend_.KeyIn(Form2->EDVite, ui::vkUp); });
     backend_.At(1100ms, [this] { backend_.ClickControl(Form2->SpeedButton2); });
     // The rain's timer runs again once the dialog is gone.
     backend_.At(1100ms + 500us, StopRain);

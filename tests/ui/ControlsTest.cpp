@@ -178,20 +178,20 @@ INSTANTIATE_TEST_SUITE_P(
     Focus, KeyboardBox,
     ::testing::Values(
         FocusCase{"AsTheWindowAppears", [](HeadlessBackend&, FocusForm&) {}, "5", "120"},
-        FocusCase{"AfterTab", [](HeadlessBackend& b, FocusForm& f) { b.Key(f, ui::VK_TAB); }, "0",
+        FocusCase{"AfterTab", [](HeadlessBackend& b, FocusForm& f) { b.Key(f, ui::vkTab); }, "0",
                   "5"},
         FocusCase{"AfterTabFromTheBox",
-                  [](HeadlessBackend& b, FocusForm& f) { b.KeyIn(f.Speed, ui::VK_TAB); }, "0", "5"},
+                  [](HeadlessBackend& b, FocusForm& f) { b.KeyIn(f.Speed, ui::vkTab); }, "0", "5"},
         FocusCase{"AfterTabAndShiftTab",
                   [](HeadlessBackend& b, FocusForm& f) {
-                      b.Key(f, ui::VK_TAB);
-                      b.Key(f, ui::VK_TAB, ui::ssShift);
+                      b.Key(f, ui::vkTab);
+                      b.Key(f, ui::vkTab, ui::ssShift);
                   },
                   "5", "120"},
         FocusCase{"TabWrapsAround",
                   [](HeadlessBackend& b, FocusForm& f) {
-                      b.Key(f, ui::VK_TAB);
-                      b.Key(f, ui::VK_TAB);
+                      b.Key(f, ui::vkTab);
+                      b.Key(f, ui::vkTab);
                   },
                   "5", "120"},
         FocusCase{"AfterAClickIntoTheBox",
@@ -293,18 +293,18 @@ TEST_P(UpDownTest, ArrowKeysAndArrowsStepWithinTheRangeWithoutWrapping) {
     form->Changes.clear();
     backend.At(Ms(10), [&] {
         for (int i = 0; i < 3; ++i) {
-            backend.KeyIn(box, ui::VK_UP);
+            backend.KeyIn(box, ui::vkUp);
         }
     });
     backend.At(Ms(20), [&] {
         form->UpDown.SetPosition(1);
-        backend.KeyIn(box, ui::VK_DOWN);
-        backend.KeyIn(box, ui::VK_DOWN);
+        backend.KeyIn(box, ui::vkDown);
+        backend.KeyIn(box, ui::vkDown);
     });
     backend.At(Ms(30), [&] {
         backend.ReplaceText(box, "50"); // stepping starts from what the box says
-        backend.KeyIn(box, ui::VK_UP);
-        backend.KeyIn(box, ui::VK_LEFT);
+        backend.KeyIn(box, ui::vkUp);
+        backend.KeyIn(box, ui::vkLeft);
         backend.KeyIn(box, 'A');
         backend.ClickControl(form->UpDown, +1);
         backend.ClickControl(form->UpDown, -1);

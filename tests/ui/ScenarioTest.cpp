@@ -131,8 +131,8 @@ TEST(ScenarioTest, TenMinutesOfTimersAndInput) {
 
     backend.At(Ms(5'000), [&] { backend.ClickControl(gRain->Dialog->Button); });
     backend.At(Ms(60'000), [&] { backend.Click(*gRain, 5, 5, ui::TMouseButton::mbRight); });
-    backend.At(Ms(120'000), [&] { backend.Key(*gRain, ui::VK_TAB); });
-    backend.At(Ms(180'000), [&] { backend.Key(*gRain, ui::VK_TAB, ui::ssShift); });
+    backend.At(Ms(120'000), [&] { backend.Key(*gRain, ui::vkTab); });
+    backend.At(Ms(180'000), [&] { backend.Key(*gRain, ui::vkTab, ui::ssShift); });
     backend.At(Ms(240'000), [&] { backend.Click(*gRain, 5, 5, ui::TMouseButton::mbMiddle); });
     backend.At(Ms(300'000), [&] {
         backend.Click(*gHidden); // never shown: dropped

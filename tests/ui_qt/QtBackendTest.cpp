@@ -422,8 +422,8 @@ TEST_F(QtBackendTest, ArrowKeysInTheBuddyBoxAreReportedForItAndLeftToTheLibrary)
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, Kind::KeyDown);
     EXPECT_EQ(events[0].Control, &dialog->Speed);
-    EXPECT_EQ(events[0].Key, ui::VK_UP);
-    EXPECT_EQ(events[1].Key, ui::VK_DOWN);
+    EXPECT_EQ(events[0].Key, ui::vkUp);
+    EXPECT_EQ(events[1].Key, ui::vkDown);
     EXPECT_EQ(events[1].Shift, ui::ssShift);
     EXPECT_EQ(speed->text(), "0");
 }
@@ -510,22 +510,22 @@ INSTANTIATE_TEST_SUITE_P(
                 ui::ssCtrl | ui::ssAlt},
         KeyCase{"Digit", Qt::Key_7, Qt::NoModifier, '7', 0},
         KeyCase{"KeypadDigit", Qt::Key_5, Qt::KeypadModifier, 0x65, 0},
-        KeyCase{"Tab", Qt::Key_Tab, Qt::NoModifier, ui::VK_TAB, 0},
-        KeyCase{"ShiftTab", Qt::Key_Backtab, Qt::ShiftModifier, ui::VK_TAB, ui::ssShift},
-        KeyCase{"CtrlTab", Qt::Key_Tab, Qt::ControlModifier, ui::VK_TAB, ui::ssCtrl},
-        KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, ui::VK_RETURN, 0},
-        KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, ui::VK_ESCAPE, 0},
-        KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, ui::VK_SPACE, 0},
-        KeyCase{"Down", Qt::Key_Down, Qt::NoModifier, ui::VK_DOWN, 0},
-        KeyCase{"Left", Qt::Key_Left, Qt::NoModifier, ui::VK_LEFT, 0},
-        KeyCase{"F1", Qt::Key_F1, Qt::NoModifier, ui::VK_F1, 0},
+        KeyCase{"Tab", Qt::Key_Tab, Qt::NoModifier, ui::vkTab, 0},
+        KeyCase{"ShiftTab", Qt::Key_Backtab, Qt::ShiftModifier, ui::vkTab, ui::ssShift},
+        KeyCase{"CtrlTab", Qt::Key_Tab, Qt::ControlModifier, ui::vkTab, ui::ssCtrl},
+        KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, ui::vkReturn, 0},
+        KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, ui::vkEscape, 0},
+        KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, ui::vkSpace, 0},
+        KeyCase{"Down", Qt::Key_Down, Qt::NoModifier, ui::vkDown, 0},
+        KeyCase{"Left", Qt::Key_Left, Qt::NoModifier, ui::vkLeft, 0},
+        KeyCase{"F1", Qt::Key_F1, Qt::NoModifier, ui::vkF1, 0},
         KeyCase{"F12", Qt::Key_F12, Qt::NoModifier, 0x7B, 0},
-        KeyCase{"ShiftAlone", Qt::Key_Shift, Qt::ShiftModifier, ui::VK_SHIFT, ui::ssShift},
+        KeyCase{"ShiftAlone", Qt::Key_Shift, Qt::ShiftModifier, ui::vkShift, ui::ssShift},
         KeyCase{"ControlAlone", Qt::Key_Control, Qt::ControlModifier, 0x11, ui::ssCtrl},
         KeyCase{"ShiftedSymbol", Qt::Key_Exclam, Qt::ShiftModifier, '1', ui::ssShift},
         KeyCase{"Plus", Qt::Key_Plus, Qt::NoModifier, 0xBB, 0},
         KeyCase{"KeypadPlus", Qt::Key_Plus, Qt::KeypadModifier, 0x6B, 0},
-        KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, ui::VK_RETURN, 0},
+        KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, ui::vkReturn, 0},
         KeyCase{"UnknownKey", Qt::Key_LaunchMail, Qt::NoModifier, 0xFF, 0}),
     [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.Name); });
 

@@ -4,23 +4,21 @@
 // a dialog, pixels pushed onto a window, and notices that leave the library's loop running
 // (the rain's 1 ms timer ticks under them).
 
-#include "ui/win32/Win32Backend.h"
+// The system's headers first, then every header of the library: none of the library's names
+// may be one of the macros that windows.h defines.
+#include "ui/win32/Win32Internal.h"
+
+#include "ui/Backend.h"
+#include "ui/Classes.h"
+#include "ui/Clock.h"
 #include "ui/Controls.h"
+#include "ui/Exceptions.h"
 #include "ui/Forms.h"
+#include "ui/Graphics.h"
+#include "ui/Locale.h"
 #include "ui/Timer.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
-#include <commctrl.h>
-
-// The system's MessageBox macro would rename the library's TApplication::MessageBox.
-#undef MessageBox
+#include "ui/Utf8.h"
+#include "ui/win32/Win32Backend.h"
 
 #include <gmock/gmock.h>
 
@@ -424,7 +422,7 @@ TEST_P(NoticeTest, TimersTickUnderANoticeUntilItsOkIsPressed) {
         EXPECT_NE(ok, nullptr);
         PostMessageW(ok, BM_CLICK, 0, 0);
     });
-    app.MessageBox("Il vous manque le fichier Ecran.txt.", GetParam().Icon);
+    app.ShowNotice("Il vous manque le fichier Ecran.txt.", GetParam().Icon);
 
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(IsWindow(box)); // gone once answered
@@ -456,7 +454,7 @@ TEST_P(NoticeTest, NoticeShowsTheTextTheTitleAndTheIconAsked) {
         PostMessageW(box, WM_KEYDOWN, VK_RETURN, 1);
         PostMessageW(FindWindowExW(box, nullptr, L"Button", L"OK"), WM_KEYDOWN, VK_RETURN, 1);
     });
-    app.MessageBox("Il manque le fichier Ecran.txt ou il est vide!..", GetParam().Icon);
+    app.ShowNotice("Il manque le fichier Ecran.txt ou il est vide!..", GetParam().Icon);
     EXPECT_EQ(caption, "Pluie");
     EXPECT_EQ(text, "Il manque le fichier Ecran.txt ou il est vide!..");
     EXPECT_EQ(icons, GetParam().HasIcon ? 1 : 0);

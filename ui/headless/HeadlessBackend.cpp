@@ -266,7 +266,8 @@ void HeadlessBackend::Wait(std::optional<Instant> deadline, InputSink& sink) {
     if (!deadline && !event) {
         Fail("headless run: nothing can happen any more, the loop would wait for ever");
     }
-    Instant until = deadline.value_or(*event);
+    // The earlier of the two that are set; at least one is.
+    Instant until = deadline ? *deadline : *event;
     if (event && *event < until) {
         until = *event;
     }

@@ -17,10 +17,10 @@ struct KeyCode {
 // Every Qt key other than the letters, the digits and F1..F24, with its code. Shifted symbols
 // of the US layout are reported as the key that makes them.
 constexpr std::array<KeyCode, 60> kKeyCodes{{
-    {Qt::Key_Tab, VK_TAB, 0},      {Qt::Key_Backtab, VK_TAB, 0},   {Qt::Key_Return, VK_RETURN, 0},
-    {Qt::Key_Enter, VK_RETURN, 0}, {Qt::Key_Escape, VK_ESCAPE, 0}, {Qt::Key_Space, VK_SPACE, 0},
-    {Qt::Key_Left, VK_LEFT, 0},    {Qt::Key_Up, VK_UP, 0},         {Qt::Key_Right, VK_RIGHT, 0},
-    {Qt::Key_Down, VK_DOWN, 0},    {Qt::Key_Backspace, 0x08, 0},   {Qt::Key_Shift, VK_SHIFT, 0},
+    {Qt::Key_Tab, vkTab, 0},      {Qt::Key_Backtab, vkTab, 0},   {Qt::Key_Return, vkReturn, 0},
+    {Qt::Key_Enter, vkReturn, 0}, {Qt::Key_Escape, vkEscape, 0}, {Qt::Key_Space, vkSpace, 0},
+    {Qt::Key_Left, vkLeft, 0},    {Qt::Key_Up, vkUp, 0},         {Qt::Key_Right, vkRight, 0},
+    {Qt::Key_Down, vkDown, 0},    {Qt::Key_Backspace, 0x08, 0},   {Qt::Key_Shift, vkShift, 0},
     {Qt::Key_Control, 0x11, 0},    {Qt::Key_Alt, 0x12, 0},         {Qt::Key_AltGr, 0x12, 0},
     {Qt::Key_Pause, 0x13, 0},      {Qt::Key_CapsLock, 0x14, 0},    {Qt::Key_PageUp, 0x21, 0},
     {Qt::Key_PageDown, 0x22, 0},   {Qt::Key_End, 0x23, 0},         {Qt::Key_Home, 0x24, 0},
@@ -54,7 +54,7 @@ std::uint16_t VirtualKey(const QKeyEvent& event) {
         return static_cast<std::uint16_t>(keypad ? kKeypadDigit0 + (key - Qt::Key_0) : key);
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
-        return static_cast<std::uint16_t>(VK_F1 + (key - Qt::Key_F1));
+        return static_cast<std::uint16_t>(vkF1 + (key - Qt::Key_F1));
     }
     for (const KeyCode& code : kKeyCodes) {
         if (code.Qt == key) {

@@ -472,7 +472,7 @@ bool QtWindow::ControlKey(TControl& control, const QKeyEvent& event) {
     auto& edit = static_cast<TEdit&>(control);
     // The arrow keys of a box with an up-down control step it (in the library); the box
     // itself must not act on them.
-    if (edit.Buddy != nullptr && (key == VK_UP || key == VK_DOWN)) {
+    if (edit.Buddy != nullptr && (key == vkUp || key == vkDown)) {
         return true;
     }
     // MaxLength limits what the user types, not the texts the program puts in the box (the
