@@ -82,10 +82,6 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-std::string StartingSettingsFor(std::size_t presetIndex) {
-    return std::to_string(presetIndex) + "\r\n0\r\n";
-}
-
 bool HasSettingsEntry(const fs::path& folder) {
     struct stat info {};
     return lstat((folder / SettingsFileName).c_str(), &info) == 0;

@@ -21,8 +21,11 @@ namespace pluie::desktop {
 inline constexpr const char* SettingsFileName = "Ecran.txt";
 inline constexpr const char* StartingSettings = "1\r\n0\r\n";
 
-// The bytes of a starting file with the given resolution index and speed 0.
-std::string StartingSettingsFor(std::size_t presetIndex);
+// The bytes of a starting file with the given resolution index and speed 0. Inline, so that
+// the Windows launcher, which has no use for the rest of this file, shares it.
+inline std::string StartingSettingsFor(std::size_t presetIndex) {
+    return std::to_string(presetIndex) + "\r\n0\r\n";
+}
 
 // The per-user settings folder for the given values of XDG_CONFIG_HOME and HOME (either may
 // be null). An empty or relative XDG_CONFIG_HOME is ignored, as the XDG base directory rules

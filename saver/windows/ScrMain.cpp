@@ -5,6 +5,7 @@
 // starts a screen saver in a folder of its own.
 
 #include "launcher/UserSettings.h"
+#include "launcher/windows/AppDataSettings.h"
 #include "saver/SaverDialog.h"
 #include "saver/SaverRain.h"
 #include "saver/SaverSettings.h"
@@ -52,7 +53,8 @@ int Configure(ui::win32::Win32Backend& win32, const std::filesystem::path& folde
               std::uint32_t owner) {
     const std::string problem =
         folder.empty() ? std::string("aucun dossier de données d'application n'est connu")
-                       : saver::windows::PrepareSettingsFolder(folder);
+                       : pluie::desktop::windows::PrepareSettingsFolder(
+                             folder, pluie::desktop::StartingSettings);
     if (!problem.empty()) {
         ErrorBox("Les réglages n'ont pas de place : " + problem + ".");
         return 1;
@@ -83,7 +85,7 @@ int main() {
     }
 
     ui::win32::Win32Backend win32;
-    const std::filesystem::path folder = saver::windows::SettingsFolder();
+    const std::filesystem::path folder = pluie::desktop::windows::SettingsFolder();
     if (options.Mode == saver::ScrMode::Configure) {
         return Configure(win32, folder, options.Window);
     }

@@ -1,24 +1,18 @@
 #include "saver/windows/ScrWindows.h"
 
-#include "launcher/UserSettings.h"
+#include "launcher/windows/AppDataSettings.h"
 #include "saver/SaverRain.h"
 #include "ui/Exceptions.h"
 #include "ui/win32/Win32Backend.h"
 #include "ui/win32/Win32Internal.h"
 
-#include <knownfolders.h>
-#include <shlobj.h>
 #include <windowsx.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
-#include <string_view>
-#include <system_error>
 
 namespace saver::windows {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,20 +26,6 @@ constexpr const wchar_t* kPreviewClass = L"PluiePreview";
 // parent's owner, not to us.
 constexpr UINT kFollowTimer = 1;
 constexpr UINT kFollowPeriodMs = 200;
-
-std::string SystemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = n > 0 ? std::wstring(text, n) : L"erreur " + std::to_wstring(error);
-    LocalFree(text);
-    while (!message.empty() &&
-           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
-        message.pop_back();
-    }
-    return ui::win32::Utf8(message);
-}
 
 // ---- The full-screen window ----------------------------------------------------------------
 
@@ -174,7 +154,7 @@ public:
                                 parent, nullptr, GetModuleHandleW(nullptr), this);
         if (hwnd_ == nullptr) {
             throw ui::Exception("la fenêtre de l'aperçu ne peut être ouverte : " +
-                                SystemMessage(GetLastError()));
+                                pluie::desktop::windows::SystemMessage(GetLastError()));
         }
     }
     ~PreviewWindow() override {
@@ -299,50 +279,6 @@ private:
 };
 
 } // namespace
-
-fs::path SettingsFolder() {
-    wchar_t* path = nullptr;
-    fs::path out;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &path)) &&
-        path != nullptr && path[0] != L'\0') {
-        out = fs::path(path) / L"pluie";
-    }
-    CoTaskMemFree(path);
-    return out;
-}
-
-std::string PrepareSettingsFolder(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error || !fs::is_directory(folder, error)) {
-        return ui::win32::Utf8(folder.wstring()) + " : " +
-               (error ? error.message() : std::string("ce n'est pas un dossier"));
-    }
-    const fs::path file = folder / pluie::desktop::SettingsFileName;
-    // CREATE_NEW: a file that appears meanwhile (a second start at the same moment) is kept.
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
-            return {};
-        }
-        return ui::win32::Utf8(file.wstring()) + " : " + SystemMessage(code);
-    }
-    const std::string_view bytes = pluie::desktop::StartingSettings;
-    DWORD written = 0;
-    const bool ok =
-        WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        written == bytes.size();
-    const DWORD code = GetLastError();
-    CloseHandle(handle);
-    if (!ok) {
-        // No half-written file is left behind: the next start tries again.
-        DeleteFileW(file.c_str());
-        return ui::win32::Utf8(file.wstring()) + " : " + SystemMessage(code);
-    }
-    return {};
-}
 
 std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> window) {
     return std::make_unique<FullScreenWindow>(std::move(window));

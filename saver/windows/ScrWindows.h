@@ -1,7 +1,7 @@
 #pragma once
-// The native side of pluie.scr: where its settings live, the full-screen window that any
-// input ends, and the window it draws into inside the system's preview. Handles are passed as
-// void*, so that this header does not include windows.h.
+// The native side of pluie.scr: the full-screen window that any input ends, and the window it
+// draws into inside the system's preview. Handles are passed as void*, so that this header
+// does not include windows.h. Where its settings live: launcher/windows/AppDataSettings.h.
 
 #include "ui/Backend.h"
 #include "ui/Forms.h"
@@ -11,16 +11,6 @@
 #include <string>
 
 namespace saver::windows {
-
-// The user's application-data folder (roaming) with "pluie" after it; empty when the system
-// names none. The system starts a screen saver in a folder of its own, so the settings cannot
-// be in the current folder as the program's are.
-std::filesystem::path SettingsFolder();
-
-// Makes the folder and, when it holds no entry of the settings file's name, writes the
-// starting settings file there (a file that is there is never touched). Empty on success,
-// else the reason, naming the path.
-std::string PrepareSettingsFolder(const std::filesystem::path& folder);
 
 // Wraps a window of the Win32 backend for the full-screen run: on top of every other window,
 // no mouse cursor, and any key, button, wheel turn, mouse movement beyond a few pixels or

@@ -1,0 +1,26 @@
+#pragma once
+// Where a Windows user's settings live: the roaming application-data folder with "pluie" after
+// it, shared by the screen saver (which the system starts in a folder of its own) and the
+// Start-menu entry's launcher (which runs the program there). Handles and error codes are kept
+// out of this header, so that it does not include windows.h.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pluie::desktop::windows {
+
+// %APPDATA%\pluie, as the system names the roaming application-data folder; empty when it
+// names none.
+std::filesystem::path SettingsFolder();
+
+// Makes the folder and, when it holds no entry of the settings file's name, writes `starting`
+// there as the settings file (a file that is there is never touched; one that cannot be
+// written whole is removed again). Empty on success, else the reason in French, naming the
+// path.
+std::string PrepareSettingsFolder(const std::filesystem::path& folder, std::string_view starting);
+
+// The system's text for an error code (GetLastError), without its final full stop or line end.
+std::string SystemMessage(unsigned long error);
+
+} // namespace pluie::desktop::windows
