@@ -17,6 +17,9 @@ packages=(
   # The Windows program: cross compiler, Wine to run it and its suites, Wine's own fonts (the
   # dialog's "MS Sans Serif" and the message font), Python for the icon's conversion.
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine python3
+  # The Windows installer (wixl builds the MSI, msitools reads it back) and the signing of the
+  # programs and the installer.
+  wixl msitools osslsigncode
   # Linux desktops: Wayland sessions (weston with XWayland, Qt's Wayland plugin), a window
   # manager, the Debian package's tools and its checks.
   weston xwayland qt6-wayland

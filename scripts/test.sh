@@ -2,10 +2,10 @@
 # Builds everything and runs every test: unit suites, whole-program runs on the headless
 # backend, the Qt backend under the offscreen platform, the end-to-end tests and fault runs of
 # the real program under Xvfb and a short soak of it; the Windows program cross-built with
-# mingw-w64, its suites and runs under wine, and its zip. Then the checks that need builds of
-# their own: the test suite built with AddressSanitizer and UndefinedBehaviorSanitizer, a bounded
-# fuzzing run of the settings file's reader, and one whole headless run under valgrind's
-# memcheck. Installs the Debian packages it needs first.
+# mingw-w64, its suites and runs under wine, its zip and its installer, signed. Then the checks
+# that need builds of their own: the test suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, a bounded fuzzing run of the settings file's reader, and one whole
+# headless run under valgrind's memcheck. Installs the Debian packages it needs first.
 #
 #   PLUIE_QUICK=1     skip the soak and the checks with builds of their own (local runs)
 #   PLUIE_WINDOWS=0|1 skip or run the Windows steps (default: run them unless PLUIE_QUICK=1)
@@ -46,7 +46,8 @@ fi
 step_done "tests"
 
 # The Windows program: cross-built with mingw-w64 (build-win/), its suites and end-to-end runs
-# under wine in a fresh prefix made once for the run, then the zip for Windows users.
+# under wine in a fresh prefix made once for the run (the installer's run makes its own), then
+# the zip and the installer for Windows users.
 if [ "${PLUIE_WINDOWS:-$((1 - quick))}" = 1 ]; then
     win_build=build-win
     cmake --preset windows -DPLUIE_WERROR="$werror"
@@ -60,8 +61,13 @@ if [ "${PLUIE_WINDOWS:-$((1 - quick))}" = 1 ]; then
     step_done "windows: fresh wine prefix"
     ctest --preset windows
     step_done "windows: tests under wine"
-    bash scripts/package-windows.sh "$win_build"
-    step_done "windows: zip"
+    # The downloads, signed with a certificate made for this run only (outside the tree,
+    # removed after it); the script verifies each signature.
+    signing_dir=$(mktemp -d)
+    (source scripts/lib/signing.sh && make_throwaway_certificate "$signing_dir/certificate" &&
+        bash scripts/package-windows.sh "$win_build")
+    rm -rf "$signing_dir"
+    step_done "windows: zip, installer, signatures"
 fi
 
 if [ "$quick" != 1 ]; then
