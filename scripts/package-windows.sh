@@ -195,5 +195,5 @@ if [ "$signing" = 1 ]; then
 fi
 
 echo "pluie.exe: $(stat -c %s "$check/$name/pluie.exe") bytes; pluie.scr: $(stat -c %s \
-    "$check/$name/pluie.scr") bytes; zip: $(stat -c %s "$zip") bytes; installer: $(stat -c %s \
-    "$msi") bytes"
+    "$check/$name/pluie.scr") bytes; pluie-menu.exe: $(stat -c %s "$menu_installed") bytes"
+echo "zip: $(stat -c %s "$zip") bytes; installer: $(stat -c %s "$msi") bytes"
