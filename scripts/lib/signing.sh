@@ -1,12 +1,13 @@
 # A throwaway code-signing certificate for a test run: self-signed, valid for two days, made
 # in a folder of the caller's (outside the source tree) and exported as the variables that
 # scripts/package-windows.sh signs with: PLUIE_SIGN_CERT (PKCS#12 file), PLUIE_SIGN_PASSWORD
-# (a random password, never printed) and PLUIE_SIGN_CAFILE (the certificate in PEM, the only
-# authority that the signatures are verified against).
+# (a random password, never printed, not even by `set -x`) and PLUIE_SIGN_CAFILE (the
+# certificate in PEM, the only authority that the signatures are verified against).
 #
 #   source scripts/lib/signing.sh; make_throwaway_certificate DIR
 make_throwaway_certificate() {
-    local dir=$1
+    local dir=$1 xtrace=0
+    case $- in *x*) xtrace=1 && set +x ;; esac
     mkdir -p "$dir"
     chmod 700 "$dir"
     PLUIE_SIGN_PASSWORD=$(openssl rand -hex 24)
@@ -19,4 +20,5 @@ make_throwaway_certificate() {
     rm -f "$dir/key.pem"
     export PLUIE_SIGN_CERT=$dir/cert.p12
     export PLUIE_SIGN_CAFILE=$dir/cert.pem
+    if [ "$xtrace" = 1 ]; then set -x; fi
 }
