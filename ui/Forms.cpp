@@ -2,6 +2,7 @@
 
 #include "ui/Controls.h"
 #include "ui/Timer.h"
+#include "ui/Utf8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -352,23 +353,51 @@ void TForm::DispatchInput(const InputEvent& event) {
 
 // ---- TApplication --------------------------------------------------------------------------
 
-std::string TitleFromExePath(const std::string& exePath) {
-    std::string name = exePath;
-    if (auto slash = name.find_last_of("/\\"); slash != std::string::npos) {
-        name = name.substr(slash + 1);
+namespace {
+
+// The code page's own lower-casing (Windows-1252, the system code page of the program's
+// texts): the capitals A to Z, À to Þ but the multiplication sign, Š, Œ, Ž and Ÿ become their
+// small letters; any other character is left as it is.
+char32_t LowerCaseInCodePage1252(char32_t c) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
+        return static_cast<char32_t>(c + 0x20);
     }
-    if (auto dot = name.find('.'); dot != std::string::npos) {
+    switch (c) {
+    case 0x0160:
+        return 0x0161;
+    case 0x0152:
+        return 0x0153;
+    case 0x017D:
+        return 0x017E;
+    case 0x0178:
+        return 0x00FF;
+    default:
+        return c;
+    }
+}
+
+} // namespace
+
+std::string TitleFromExePath(const std::string& exePath) {
+    std::string_view name = exePath;
+    if (auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
+        name.remove_prefix(slash + 1);
+    }
+    if (auto dot = name.find('.'); dot != std::string_view::npos) {
         name = name.substr(0, dot);
     }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char& c = name[i];
-        if (i == 0 && c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        } else if (i > 0 && c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+    std::string title;
+    bool first = true;
+    for (std::string_view character : Utf8Characters(name)) {
+        const std::u32string decoded = DecodeUtf8(character);
+        if (first || decoded.size() != 1 || decoded[0] == kReplacementCharacter) {
+            title += character; // the first as it is; a malformed sequence too
+        } else {
+            AppendUtf8(title, LowerCaseInCodePage1252(decoded[0]));
         }
+        first = false;
     }
-    return name;
+    return title;
 }
 
 TApplication::TApplication(Backend& backend, const std::string& exePath)

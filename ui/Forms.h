@@ -238,8 +238,9 @@ extern TApplication* Application;
 // The library's plain notice: OK button, the application title as caption.
 void ShowMessage(const std::string& text);
 
-// The title rule: the file name without its folder, cut before its first ".", the first
-// character upper-cased and every later one lower-cased.
+// The title rule: the file name without its folder, cut before its first "."; the first
+// character is left as it is and every later one lower-cased as the Windows-1252 code page
+// does it (so "ÉTÉ.EXE" gives "Été" and "pluie" stays "pluie").
 std::string TitleFromExePath(const std::string& exePath);
 
 template <class T> T* TApplication::Construct(T** ref) {

@@ -20,7 +20,7 @@ IDENTIFY=/usr/bin/identify
 # The program's windows, as xdotool name patterns.
 DIALOG_WINDOW='^Réglages$'
 RAIN_WINDOW='^Form1$'
-BOX_WINDOW='^Pluie$' # notices and error boxes, captioned with the application title
+BOX_WINDOW='^pluie$' # notices and error boxes, captioned with the application title
 
 # The settings dialog's close button, in the dialog's client coordinates.
 CLOSE_BUTTON_X=136

@@ -301,7 +301,7 @@ TEST_F(SaverRun, StartUpErrorBecomesALineNotABox) {
     EXPECT_EQ(Run(Grid(51, 45), true, &backend), 1);
     EXPECT_TRUE(backend_.Notices.empty());
     const std::string text = lines.str();
-    EXPECT_EQ(text.rfind("Pluie-saver: ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("pluie-saver: ", 0), 0u) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 

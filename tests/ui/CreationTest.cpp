@@ -140,7 +140,7 @@ TEST_P(OnCreateError, IsReportedAndCreationGoesOn) {
     ASSERT_EQ(backend.Notices.size(), 1u);
     const HeadlessBackend::Notice& box = backend.Notices[0];
     EXPECT_EQ(box.Text, *c.BoxText);
-    EXPECT_EQ(box.Caption, "Pluie");
+    EXPECT_EQ(box.Caption, "pluie");
     EXPECT_EQ(box.Icon, ui::MessageIcon::Stop);
     // The box waited for OK inside the creation, and the form's timer ticked under it.
     EXPECT_EQ(box.Answered, box.Opened + backend.NoticeAnswerDelay);
@@ -244,7 +244,7 @@ TEST_F(Creation, ErrorBoxTextGetsAFullStopAfterACharacterAboveIt) {
         app.HandleException(std::make_exception_ptr(ui::Exception(c.Message)));
         ASSERT_EQ(backend.Notices.size(), 1u) << c.Message;
         EXPECT_EQ(backend.Notices[0].Text, c.Shown) << c.Message;
-        EXPECT_EQ(backend.Notices[0].Caption, "Pluie");
+        EXPECT_EQ(backend.Notices[0].Caption, "pluie");
         EXPECT_EQ(backend.Notices[0].Icon, ui::MessageIcon::Stop);
     }
     backend.Notices.clear();
@@ -307,15 +307,26 @@ TEST_F(Creation, ErrorInATickIsReportedAndTheLoopGoesOn) {
     EXPECT_THAT(finished, ElementsAre(10, 130, 140));
 }
 
-TEST(TitleTest, FileNameWithoutFolderCutAtItsFirstDotCapitalised) {
+TEST(TitleTest, FileNameWithoutFolderCutAtItsFirstDotTheFirstCharacterKept) {
+    // Every character after the first is lower-cased as the Windows-1252 code page does it;
+    // the first stays as it is, whatever its case.
     const std::pair<std::string, std::string> cases[] = {
-        {"/usr/bin/pluie", "Pluie"},
+        {"/usr/bin/pluie", "pluie"},
         {"PLUIE.EXE", "Pluie"},
-        {"a.b.c", "A"},
+        {"a.b.c", "a"},
         {"C:\\Jeux\\PLUIE.EXE", "Pluie"},
-        {"/opt/v1.2/pluie", "Pluie"},
-        {"./build/pluie.bin", "Pluie"},
-        {"pLuIe2", "Pluie2"},
+        {"/opt/v1.2/pluie", "pluie"},
+        {"./build/pluie.bin", "pluie"},
+        {"pLuIe2", "pluie2"},
+        {"ÉTÉ.EXE", "Été"},
+        {"éTÉ", "été"},
+        {"/usr/bin/pluie-saver", "pluie-saver"},
+        // The code page's capitals beyond Latin-1, and what it does not lower-case: the
+        // multiplication sign, letters it cannot hold, and a malformed sequence.
+        {"XŠŒŽŸ", "Xšœžÿ"},
+        {"A×B", "A×b"},
+        {"XΣД", "XΣД"},
+        {"X\xC9Y", "X\xC9y"},
         {"", ""},
         {".pluie", ""},
         {"/usr/bin/", ""},

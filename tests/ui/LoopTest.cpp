@@ -380,7 +380,7 @@ TEST_P(NoticeAfterQuit, NoticeWaitsForOkAndTimersTickUnderIt) {
     ASSERT_EQ(backend.Notices.size(), 1u);
     const HeadlessBackend::Notice& n = backend.Notices[0];
     EXPECT_EQ(n.Text, "Il vous manque le fichier Ecran.txt.");
-    EXPECT_EQ(n.Caption, "Pluie");
+    EXPECT_EQ(n.Caption, "pluie");
     EXPECT_EQ(n.Icon, ui::MessageIcon::None);
     EXPECT_EQ(n.Answered, Ms(700));
     EXPECT_GE(rain->Ticks.size(), 699u);

@@ -669,11 +669,11 @@ class Notices : public QtBackendTest, public ::testing::WithParamInterface<Notic
 
 TEST_P(Notices, OpenUntilOkIsPressed) {
     const NoticeCase& c = GetParam();
-    auto notice = backend.OpenNotice({"Il vous manque le fichier Ecran.txt.", "Pluie", c.Icon});
+    auto notice = backend.OpenNotice({"Il vous manque le fichier Ecran.txt.", "pluie", c.Icon});
     Drain();
     QMessageBox* box = OpenBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->windowTitle(), "Pluie");
+    EXPECT_EQ(box->windowTitle(), "pluie");
     EXPECT_EQ(box->text(), "Il vous manque le fichier Ecran.txt.");
     EXPECT_EQ(box->icon(), c.Expected);
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);

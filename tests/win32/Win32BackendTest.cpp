@@ -455,7 +455,7 @@ TEST_P(NoticeTest, NoticeShowsTheTextTheTitleAndTheIconAsked) {
         PostMessageW(FindWindowExW(box, nullptr, L"Button", L"OK"), WM_KEYDOWN, VK_RETURN, 1);
     });
     app.ShowNotice("Il manque le fichier Ecran.txt ou il est vide!..", GetParam().Icon);
-    EXPECT_EQ(caption, "Pluie");
+    EXPECT_EQ(caption, "pluie");
     EXPECT_EQ(text, "Il manque le fichier Ecran.txt ou il est vide!..");
     EXPECT_EQ(icons, GetParam().HasIcon ? 1 : 0);
 }

@@ -32,7 +32,7 @@ else
     pass "neither the dialog nor the rain is shown"
 fi
 if running; then pass "the box waits for OK"; else fail "the program ended under the box"; fi
-expect_eq "icon, text, button" "$(window_texts Pluie | tr '\t\n' '|;')" \
+expect_eq "icon, text, button" "$(window_texts pluie | tr '\t\n' '|;')" \
     "Static|icon;Static|Erreur à la lecture des données ImageList dans le flux.;Button|OK;"
 screenshot "$WORK/box.png"
 geometry=$(window_geometry "$box")

@@ -27,7 +27,7 @@ expect_error_box() {
     else
         fail "$name did not wait"
     fi
-    expect_eq "$name: icon, text, button" "$(window_texts Pluie | tr '\t\n' '|;')" \
+    expect_eq "$name: icon, text, button" "$(window_texts pluie | tr '\t\n' '|;')" \
         "Static|icon;Static|$TYPE_ERROR;Button|OK;"
     screenshot "$WORK/$name.png"
     geometry=$(window_geometry "$box")
