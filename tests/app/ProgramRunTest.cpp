@@ -132,7 +132,7 @@ TEST_F(ProgramRun, MissingFileShowsTheNoticeTwiceAndEndsWithoutCreatingIt) {
                             std::string("notice ") + kMissingAtStart,
                             std::string("ok ") + kMissingAtStart, "show Form1", "hide Form1"));
     for (const auto& n : backend_.Notices) {
-        EXPECT_EQ(n.Caption, "Pluie");
+        EXPECT_EQ(n.Caption, "pluie");
         EXPECT_EQ(n.Icon, ui::MessageIcon::None);
     }
     EXPECT_FALSE(fs::exists("Ecran.txt"));
@@ -256,7 +256,7 @@ TEST_F(ProgramRun, LettersInTheSpeedBoxKeepTheSpeedAndAreStoredAsTyped) {
     ASSERT_EQ(backend_.Notices.size(), 1u);
     EXPECT_EQ(backend_.Notices[0].Text, kTypeError);
     EXPECT_EQ(backend_.Notices[0].Icon, ui::MessageIcon::Stop);
-    EXPECT_EQ(backend_.Notices[0].Caption, "Pluie");
+    EXPECT_EQ(backend_.Notices[0].Caption, "pluie");
     EXPECT_EQ(spinAfterHiddenTick, 0);
     EXPECT_EQ(exit_code_, 0);
 }
@@ -622,6 +622,154 @@ TEST_F(ProgramRun, HiddenCountdownReappliesTheStoredSpeed) {
     EXPECT_EQ(afterFirstHiddenTick, 3 * 300'000);
 }
 
+// The dialog as its description makes it, seen while it is up and before its first tick.
+TEST_F(ProgramRun, TheDialogsControlsAreThoseOfItsDescription) {
+    WriteFile("-1\r\n0\r\n");
+    struct ControlRow {
+        const char* name;
+        const ui::TControl* control;
+        int left, top, width, height;
+        std::string text; // exactly: leading spaces, double spaces and accents count
+        int fontHeight;
+        ui::TPixel fontColour;
+        bool bold;
+        int tabOrder; // -1: takes no focus
+    };
+    bool checked = false;
+    backend_.At(500ms, [&] {
+        const TForm2& f = *Form2;
+        EXPECT_EQ(f.Caption, "Réglages");
+        EXPECT_EQ(f.BorderStyle, ui::TBorderStyle::bsSingle);
+        EXPECT_FALSE(f.BorderIcons);
+        EXPECT_EQ(f.ClientWidth, 274);
+        EXPECT_EQ(f.ClientHeight, 271);
+        EXPECT_EQ(f.Position, ui::TPosition::poDefaultPosOnly);
+        EXPECT_EQ(f.Color, ui::clBtnFace);
+        EXPECT_EQ(f.Font.Name, "MS Sans Serif");
+        EXPECT_EQ(f.Font.Height, 11);
+        EXPECT_EQ(f.Font.Color, ui::clWindowText);
+
+        const ControlRow rows[] = {
+            {"Label2", &f.Label2, 8, 8, 185, 48,
+             "Vous avez environ:  30 s. avant la fermeture automatique de la fenêtre.(éventuel "
+             "ScreenSaver)",
+             15, ui::clRed, false, -1},
+            {"Edit1", &f.Edit1, 216, 20, 49, 37, "120", 24, ui::clRed, true, 3},
+            {"SpeedButton1", &f.SpeedButton1, 8, 60, 257, 25, "     Arrêter le compte à rebours",
+             13, ui::clWindowText, false, -1},
+            {"Label1", &f.Label1, 8, 96, 193, 16, "Entrer la vitesse de défilement ->", 15,
+             ui::clBlue, false, -1},
+            {"EDVite", &f.EDVite, 208, 92, 41, 24, "0", 15, ui::clBlue, false, 0},
+            {"UpDown1", &f.UpDown1, 249, 92, 16, 24, "", 11, ui::clWindowText, false, 1},
+            {"RadioGroup1", &f.RadioGroup1, 8, 125, 257, 105, "Résolutions Moniteurs", 13,
+             ui::clWindowText, false, 2},
+            {"SpeedButton2", &f.SpeedButton2, 8, 236, 257, 25, "     Fermer la fenêtre", 13,
+             ui::clWindowText, false, -1},
+        };
+        for (const ControlRow& r : rows) {
+            SCOPED_TRACE(r.name);
+            const ui::TControl& c = *r.control;
+            EXPECT_EQ(c.Name, r.name);
+            EXPECT_EQ(c.Left, r.left);
+            EXPECT_EQ(c.Top, r.top);
+            EXPECT_EQ(c.Width, r.width);
+            EXPECT_EQ(c.Height, r.height);
+            std::string text;
+            if (const auto* label = dynamic_cast<const ui::TLabel*>(&c)) {
+                text = label->Caption;
+            } else if (const auto* edit = dynamic_cast<const ui::TEdit*>(&c)) {
+                text = edit->Text();
+            } else if (const auto* button = dynamic_cast<const ui::TSpeedButton*>(&c)) {
+                text = button->Caption;
+            } else if (const auto* group = dynamic_cast<const ui::TRadioGroup*>(&c)) {
+                text = group->Caption;
+            }
+            EXPECT_EQ(text, r.text);
+            EXPECT_EQ(c.Font.Name, "MS Sans Serif");
+            EXPECT_EQ(c.Font.Height, r.fontHeight);
+            EXPECT_EQ(c.Font.Color, r.fontColour);
+            EXPECT_EQ(c.Font.Bold, r.bold);
+            EXPECT_EQ(c.TabOrder, r.tabOrder);
+        }
+        EXPECT_TRUE(f.Label2.WordWrap);
+        EXPECT_FALSE(f.Label1.WordWrap);
+        EXPECT_EQ(f.Edit1.Color, ui::clYellow);
+        EXPECT_EQ(f.Edit1.MaxLength, 0);
+        EXPECT_EQ(f.EDVite.MaxLength, 4);
+        EXPECT_EQ(f.UpDown1.Associate(), &f.EDVite);
+        EXPECT_EQ(f.UpDown1.Min, 0);
+        EXPECT_EQ(f.UpDown1.Max, 1000);
+        EXPECT_EQ(f.UpDown1.Increment, 1);
+        EXPECT_TRUE(f.UpDown1.Thousands);
+        EXPECT_FALSE(f.UpDown1.Wrap);
+        EXPECT_TRUE(f.UpDown1.ArrowKeys);
+        EXPECT_EQ(f.RadioGroup1.Columns, 2);
+        EXPECT_EQ(f.RadioGroup1.ItemIndex(), -1);
+        EXPECT_THAT(f.RadioGroup1.Items,
+                    ElementsAre("800X600", "1024X768", "1152X864", "1280X768", "1280X960",
+                                "1280X1024", "1600X1200", "1680X1050"));
+        EXPECT_TRUE(f.SpeedButton1.Flat);
+        EXPECT_TRUE(f.SpeedButton2.Flat);
+        EXPECT_EQ(f.SpeedButton1.Glyph.Width(), 16);
+        EXPECT_EQ(f.SpeedButton1.Glyph.Height(), 16);
+        EXPECT_EQ(f.SpeedButton2.Glyph.Width(), 16);
+        EXPECT_EQ(f.SpeedButton2.Glyph.Height(), 16);
+        EXPECT_EQ(f.Timer1.Interval(), 960u);
+        EXPECT_TRUE(f.Timer1.Enabled());
+        checked = true;
+        backend_.ClickControl(Form2->SpeedButton2);
+    });
+    EndRunAt(1s);
+    Run();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(exit_code_, 0);
+}
+
+TEST_F(ProgramRun, HiddenCountdownTicksAsTheDialogsDoesFromItsCreation) {
+    WriteFile("-1\r\n0\r\n");
+    constexpr auto kCreated = 200ms; // the close request ends the dialog; the hidden one follows
+    constexpr auto kHalf = std::chrono::microseconds(500);
+    backend_.At(kCreated, [this] { backend_.CloseRequest(*Form2); });
+    backend_.At(kCreated + kHalf, [this] {
+        // The hidden instance is never given a window; the modal dialog had one.
+        EXPECT_EQ(backend_.Find(*Form2), nullptr) << "the hidden instance is up";
+    });
+
+    struct Seen {
+        std::chrono::nanoseconds at;
+        std::string count;
+        std::int32_t columns = -1, rows = -1;
+        bool running = false;
+    };
+    std::vector<Seen> seen;
+    for (auto at :
+         {959ms + kHalf, 960ms + kHalf, 461'278ms + kHalf, 461'279ms + kHalf, 461'280ms + kHalf}) {
+        backend_.At(kCreated + at, [&seen, at] {
+            seen.push_back({at, Form2->Edit1.Text(), Form1->ColumnCount, Form1->RowCount,
+                            Form2->Timer1.Running()});
+        });
+    }
+    EndRunAt(kCreated + 461'282ms);
+    Run();
+
+    EXPECT_EQ(exit_code_, 0);
+    ASSERT_EQ(seen.size(), 5u);
+    // The first tick comes 960 ms after the creation, each later one a millisecond sooner
+    // than the one before: tick 959 shows 1 at 461,279 ms and sets the grid, tick 960 stops.
+    const Seen expected[] = {{959ms + kHalf, "120", 0, 0, true},
+                             {960ms + kHalf, "959", 0, 0, true},
+                             {461'278ms + kHalf, "2", 0, 0, true},
+                             {461'279ms + kHalf, "1", 51, 45, true},
+                             {461'280ms + kHalf, "0", 51, 45, false}};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const auto ms = std::chrono::duration<double, std::milli>(expected[i].at).count();
+        EXPECT_EQ(seen[i].count, expected[i].count) << "at creation + " << ms << " ms";
+        EXPECT_EQ(seen[i].columns, expected[i].columns) << "at creation + " << ms << " ms";
+        EXPECT_EQ(seen[i].rows, expected[i].rows) << "at creation + " << ms << " ms";
+        EXPECT_EQ(seen[i].running, expected[i].running) << "at creation + " << ms << " ms";
+    }
+}
+
 struct CountdownEndCase {
     const char* name;
     int presetIndex; // -1: the dialog is closed by a close request, no grid chosen
@@ -677,7 +825,7 @@ TEST_F(ProgramRun, TimerThatCannotBeArmedIsReportedAndTheExitCodeStaysZero) {
     ASSERT_EQ(backend_.Notices.size(), 1u);
     EXPECT_EQ(backend_.Notices[0].Text, "Pas assez de timers disponibles.");
     EXPECT_EQ(backend_.Notices[0].Icon, ui::MessageIcon::Stop);
-    EXPECT_EQ(backend_.Notices[0].Caption, "Pluie");
+    EXPECT_EQ(backend_.Notices[0].Caption, "pluie");
     // The rain window's construction failed: its reference is cleared and no window is left.
     EXPECT_EQ(Form1, nullptr);
     EXPECT_EQ(app_->FormCount(), 0u);
