@@ -27,4 +27,8 @@ std::string DecodeCodePage1252(std::string_view bytes);
 // A malformed UTF-8 sequence counts as one character that the code page cannot hold.
 std::string EncodeCodePage1252(std::string_view utf8);
 
+// Whether EncodeCodePage1252 gives every character of the text a byte of its own or a space
+// that stands in for it, that is no "?" for a character other than "?" itself.
+bool CodePage1252StandsFor(std::string_view utf8);
+
 } // namespace settings

@@ -289,6 +289,22 @@ void ReadSettingsFile(SettingsTarget& target, const std::filesystem::path& dir) 
     LoadSettingsValues(target, bytes);
 }
 
+std::string SpeedTextToStore(std::string_view speedText, const ui::TFormatSettings& format) {
+    const std::string& separator = format.ThousandSeparator;
+    if (separator.empty() || CodePage1252StandsFor(separator)) {
+        return std::string(speedText);
+    }
+    std::string out;
+    for (std::size_t at = 0; at < speedText.size();) {
+        if (speedText.substr(at, separator.size()) == separator) {
+            at += separator.size();
+        } else {
+            out += speedText[at++];
+        }
+    }
+    return out;
+}
+
 void WriteSettingsFile(SettingsTarget& target, std::int32_t index, const std::string& speedText,
                        const std::filesystem::path& dir) {
     const auto path = dir / kFileName;
@@ -298,7 +314,8 @@ void WriteSettingsFile(SettingsTarget& target, std::int32_t index, const std::st
         target.Terminate();
     }
     const std::string content =
-        std::to_string(index) + "\r\n" + EncodeCodePage1252(speedText) + "\r\n";
+        std::to_string(index) + "\r\n" +
+        EncodeCodePage1252(SpeedTextToStore(speedText, target.FormatSettings())) + "\r\n";
     if (!WriteWholeFile(path, content, present)) {
         target.ShowMessage(kWriteFailedNotice);
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <istream>
 #include <string>
+#include <string_view>
 
 namespace settings {
 
@@ -52,8 +53,16 @@ inline constexpr const char* MissingOnReadNotice = "Il vous manque le fichier Ec
 // all loads nothing. A read error counts as the end of the file.
 void LoadSettingsValues(SettingsTarget& target, std::istream& bytes);
 
-// Writes the file in dir: the index in decimal, CR LF, the speed text (UTF-8, encoded to the
-// code page, see EncodeCodePage1252), CR LF, and nothing else. When no file of that name is
+// The speed text as the file holds it, before its encoding to the code page. The up-down
+// control writes 1000 with the locale's digit-group separator; when the code page has nothing
+// to stand for that separator (U+066C of the Arabic locales), it is left out wherever it
+// stands, since a "?" in its place would read back as no number at all in any locale: "1000"
+// reads back as the same speed in that locale and in every other. Any other text is kept.
+std::string SpeedTextToStore(std::string_view speedText, const ui::TFormatSettings& format);
+
+// Writes the file in dir: the index in decimal, CR LF, the speed text (UTF-8, without a
+// digit-group separator that the code page cannot hold, see SpeedTextToStore, then encoded to
+// the code page, see EncodeCodePage1252), CR LF, and nothing else. When no file of that name is
 // there, first shows "Il manque le fichier Ecran.txt ou il est vide!.." and asks the
 // application to end, then creates the file all the same. When the file cannot be opened for
 // writing, is not a regular file (a FIFO or a device is never waited for), or the write

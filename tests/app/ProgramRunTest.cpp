@@ -469,11 +469,27 @@ TEST_F(ProgramRun, TheSpeedStepsWithinZeroToAThousand) {
                                   Seen{"0", 0}, Seen{"0", 0}));
 }
 
-TEST_F(ProgramRun, SpeedAThousandIsStoredAsShownAndReadBackByTheHiddenInstance) {
+struct ThousandCase {
+    const char* name;
+    ui::TFormatSettings locale;
+    const char* shown;  // what the up-down control writes into the box
+    const char* stored; // the file's bytes
+    friend void PrintTo(const ThousandCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SpeedAThousand : public ProgramRun, public ::testing::WithParamInterface<ThousandCase> {};
+
+TEST_P(SpeedAThousand, IsStoredSoThatTheHiddenInstanceReadsItBack) {
+    const ThousandCase& c = GetParam();
+    backend_.Locale = c.locale;
     WriteFile("1\r\n999\r\n");
     backend_.At(0ms, StopRain);
     backend_.At(1s, [this] { backend_.KeyIn(Form2->EDVite, ui::vkUp); });
-    backend_.At(1100ms, [this] { backend_.ClickControl(Form2->SpeedButton2); });
+    std::string shown;
+    backend_.At(1100ms, [&, this] {
+        shown = Form2->EDVite.Text();
+        backend_.ClickControl(Form2->SpeedButton2);
+    });
     // The rain's timer runs again once the dialog is gone.
     backend_.At(1100ms + 500us, StopRain);
     std::int32_t hiddenSpin = -1;
@@ -482,10 +498,18 @@ TEST_F(ProgramRun, SpeedAThousandIsStoredAsShownAndReadBackByTheHiddenInstance) 
     EndRunAt(2600ms);
     Run();
 
-    EXPECT_EQ(FileBytes(), "1\r\n1,000\r\n");
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(FileBytes(), c.stored);
     EXPECT_EQ(hiddenSpin, 300'000'000);
     EXPECT_TRUE(backend_.Notices.empty());
 }
+
+// The Arabic digit-group separator has no byte in the code page: it is left out.
+INSTANTIATE_TEST_SUITE_P(
+    Locales, SpeedAThousand,
+    ::testing::Values(ThousandCase{"English", {",", "."}, "1,000", "1\r\n1,000\r\n"},
+                      ThousandCase{"Arabic", {"\u066C", "\u066B"}, "1\u066C000", "1\r\n1000\r\n"}),
+    [](const ::testing::TestParamInfo<ThousandCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ProgramRun, TheSpeedBoxTakesAtMostFourTypedCharacters) {
     WriteFile("1\r\n0\r\n");

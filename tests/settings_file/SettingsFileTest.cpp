@@ -281,19 +281,39 @@ TEST(WriteSettingsFile, WritesExactlyTwoLines) {
 }
 
 TEST(WriteSettingsFile, WhatTheDialogWritesReadsBack) {
-    const ui::TFormatSettings locales[] = {{"\u202F", ","}, {"\u00A0", ","}, {"'", "."},
-                                           {"_", "."},      {"\u00B7", ","}, {",", "."}};
-    for (const auto& locale : locales) {
+    // 1000 as the up-down control writes it in each locale, and its stored second line. A
+    // separator that the code page cannot hold (the Arabic U+066C) is left out, so that the
+    // stored text still reads back as 1000, in that locale and in any other.
+    struct LocaleCase {
+        ui::TFormatSettings locale;
+        const char* stored;
+    };
+    const LocaleCase cases[] = {
+        {{"\u202F", ","}, "1\240000"},  {{"\u00A0", ","}, "1\240000"}, {{"'", "."}, "1'000"},
+        {{"_", "."}, "1_000"},          {{"\u00B7", ","}, "1\267000"}, {{",", "."}, "1,000"},
+        {{"\u066C", "\u066B"}, "1000"}, {{"\u2E41", "."}, "1000"},
+    };
+    for (const auto& [locale, stored] : cases) {
         SCOPED_TRACE("separator " + locale.ThousandSeparator);
         TempDir dir;
         RecordingTarget target(locale);
         settings::WriteSettingsFile(target, 5, "1" + locale.ThousandSeparator + "000", dir.Path());
+        EXPECT_EQ(Hex(dir.Read()), Hex(std::string("5\r\n") + stored + "\r\n"));
         settings::ReadSettingsFile(target, dir.Path());
+        if (std::string_view(stored) == "1000") {
+            RecordingTarget other; // another locale
+            settings::ReadSettingsFile(other, dir.Path());
+            EXPECT_EQ(other.calls, (Calls{"index 5", "speed 1000"}));
+        }
         settings::WriteSettingsFile(target, -1, "0", dir.Path());
         settings::ReadSettingsFile(target, dir.Path());
         EXPECT_EQ(target.calls, (Calls{kMissingOnWrite, "terminate", "index 5", "speed 1000",
                                        "index -1", "speed 0"}));
     }
+    // Only that separator goes: other characters the code page lacks stay "?", as typed.
+    EXPECT_EQ(settings::SpeedTextToStore("1\u066C0\u066B0\u65E5", {"\u066C", "\u066B"}),
+              "10\u066B0\u65E5");
+    EXPECT_EQ(settings::SpeedTextToStore("1\u066C000", {",", "."}), "1\u066C000");
 }
 
 TEST(WriteSettingsFile, AFolderOfThatNameIsReportedAndLeftAlone) {
