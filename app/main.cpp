@@ -1,5 +1,6 @@
 // The program's entry on the real desktop: the Qt backend, the application object named
-// after the running executable, then the run.
+// after the running executable, then the run. A display that cannot be used ends the program
+// before any window, with one line on stderr and exit code 1.
 
 #include "app/Program.h"
 #include "assets/Assets.h"
@@ -7,6 +8,7 @@
 #include "ui/qt/QtBackend.h"
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -25,8 +27,13 @@ std::string ExecutablePath(const char* argv0) {
 } // namespace
 
 int main(int argc, char** argv) {
-    ui::qt::QtBackend backend(argc, argv);
-    backend.SetApplicationIcon(assets::AppIcon());
-    ui::TApplication app(backend, ExecutablePath(argc > 0 ? argv[0] : nullptr));
-    return pluie::RunProgram(app);
+    try {
+        ui::qt::QtBackend backend(argc, argv);
+        backend.SetApplicationIcon(assets::AppIcon());
+        ui::TApplication app(backend, ExecutablePath(argc > 0 ? argv[0] : nullptr));
+        return pluie::RunProgram(app);
+    } catch (const ui::qt::DisplayUnusable& problem) {
+        std::cerr << "pluie: " << problem.what() << '\n';
+        return 1;
+    }
 }

@@ -8,11 +8,13 @@
 //
 // When the folder cannot be made or the file cannot be written, the reason goes to stderr
 // and, since a start from the menu has no terminal to show it, into a notice on the screen
-// (when there is a display); the exit code is then 1.
+// (when there is a display); the exit code is then 1. Without a display that can be used the
+// program is not started: one line says so on stderr, and the exit code is 1.
 
 #include "launcher/UserSettings.h"
 #include "settings/ScreenGrid.h"
 #include "ui/Forms.h"
+#include "ui/qt/DisplayCheck.h"
 #include "ui/qt/QtBackend.h"
 
 #include <cerrno>
@@ -66,9 +68,13 @@ void ShowNotice(int argc, char** argv, const fs::path& program, const std::strin
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        ui::qt::QtBackend backend(argc, argv);
-        ui::TApplication app(backend, program.empty() ? "pluie" : program.string());
-        app.ShowNotice(text, ui::MessageIcon::Stop);
+        try {
+            ui::qt::QtBackend backend(argc, argv);
+            ui::TApplication app(backend, program.empty() ? "pluie" : program.string());
+            app.ShowNotice(text, ui::MessageIcon::Stop);
+        } catch (const ui::qt::DisplayUnusable&) {
+            // The line on stderr has said it all.
+        }
         std::fflush(nullptr);
         _exit(0);
     }
@@ -166,6 +172,13 @@ int main(int argc, char** argv) {
                     "cannot enter the settings folder " + folder.string() + ": " + reason,
                     "Impossible d'ouvrir le dossier des réglages " + folder.string() + " :\n" +
                         reason);
+    }
+    // The program would end at once without a display it can use: this launcher says so
+    // itself, in one line, rather than starting it.
+    if (const ui::qt::DisplayCheck display(ui::qt::ChooseDisplay(argc, argv));
+        !display.Problem().empty()) {
+        std::fprintf(stderr, "pluie-menu: %s\n", display.Problem().c_str());
+        return 1;
     }
     char name[] = "pluie";
     char* const arguments[] = {name, nullptr};

@@ -2,7 +2,8 @@
 // the speed come from the per-user settings file that the dialog of `pluie` writes. The rain
 // goes to the window the daemon names, to one given on the command line, to the root window,
 // or to a full-screen window of its own. SIGTERM (how daemons end their saver), SIGINT and
-// SIGHUP end the run within a tick with exit code 0.
+// SIGHUP end the run within a tick with exit code 0. A display that cannot be used ends it
+// before any window, with one line on stderr and exit code 1.
 
 #include "assets/Assets.h"
 #include "launcher/UserSettings.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +69,14 @@ int main(int argc, char** argv) {
     }
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgs.size());
-    ui::qt::QtBackend qt(qtArgc, qtArgv.data());
+    std::optional<ui::qt::QtBackend> started;
+    try {
+        started.emplace(qtArgc, qtArgv.data());
+    } catch (const ui::qt::DisplayUnusable& problem) {
+        std::cerr << kProgram << ": " << problem.what() << '\n';
+        return 1;
+    }
+    ui::qt::QtBackend& qt = *started;
     qt.SetApplicationIcon(assets::AppIcon());
 
     // The folder that the menu's launcher runs the program in, so that a choice made in the

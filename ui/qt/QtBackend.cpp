@@ -1,5 +1,6 @@
 #include "ui/qt/QtBackend.h"
 
+#include "ui/qt/DisplayCheck.h"
 #include "ui/qt/QtNotice.h"
 #include "ui/qt/QtWindow.h"
 
@@ -37,6 +38,11 @@ void PreferX11() {
 
 QtBackend::QtBackend(int& argc, char** argv) : argc_(argc) {
     PreferX11();
+    // Held until Qt has its own connection (see DisplayCheck).
+    const DisplayCheck display(ChooseDisplay(argc, argv));
+    if (!display.Problem().empty()) {
+        throw DisplayUnusable(display.Problem());
+    }
     // Whole device pixels: the windows are laid out in pixels.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);

@@ -18,7 +18,8 @@
 //
 // The files: QtBackend (this one: the application, the input queue and the waits), QtWindow
 // (one form's window and the mirror of its controls), Widgets (the form's widget and the
-// custom controls), KeyMap (Qt keys as virtual key codes), QtNotice (notices).
+// custom controls), KeyMap (Qt keys as virtual key codes), QtNotice (notices), DisplayCheck
+// (the display asked about before Qt opens it).
 
 #include "ui/Backend.h"
 
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,9 +36,17 @@ class QTimer;
 
 namespace ui::qt {
 
+// The display cannot be used (ui/qt/DisplayCheck.h): thrown by QtBackend's constructor before
+// Qt starts. what() is the one line, without the program's name, that says which and why.
+class DisplayUnusable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class QtBackend final : public Backend {
 public:
-    // Owns the QApplication; Qt takes its own options out of argv.
+    // Owns the QApplication; Qt takes its own options out of argv. Throws DisplayUnusable,
+    // before the QApplication exists, when the display that Qt would open cannot be used.
     QtBackend(int& argc, char** argv);
     ~QtBackend() override;
     QtBackend(const QtBackend&) = delete;
