@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 namespace desktop = pluie::desktop;
 
 int Fail(const std::string& text) {
-    MessageBoxW(nullptr, ui::win32::Wide(text).c_str(), L"Pluie", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, ui::win32::Wide(text).c_str(), L"pluie", MB_OK | MB_ICONERROR);
     return 1;
 }
 

@@ -42,7 +42,7 @@ std::vector<std::string> Arguments() {
 
 // A box for the person who started the program by hand; nobody else passes such arguments.
 void ErrorBox(const std::string& text) {
-    MessageBoxW(nullptr, ui::win32::Wide(text).c_str(), L"Pluie", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, ui::win32::Wide(text).c_str(), L"pluie", MB_OK | MB_ICONERROR);
 }
 
 void* Handle(std::uint32_t window) {

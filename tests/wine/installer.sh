@@ -138,7 +138,7 @@ mv "$appdata/pluie" "$WORK/settings-kept"
 printf 'x' >"$appdata/pluie"
 ("$WINE_RUN" "$program_files/pluie-menu.exe" >"$WORK/launcher.log" 2>&1 &)
 if find_window "$BOX_WINDOW" 30 >/dev/null; then
-    texts=$(window_texts Pluie | tr '\t\n' '|;')
+    texts=$(window_texts pluie | tr '\t\n' '|;')
     echo "  the box: $texts"
     case $texts in
     *'Impossible de préparer le dossier des réglages C:\users\'*'\AppData\Roaming\pluie :'*)
