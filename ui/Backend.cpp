@@ -66,4 +66,12 @@ InputEvent InputEvent::TextEdited(TControl& edit, std::string text) {
     return e;
 }
 
+InputEvent InputEvent::Expose(TForm& form, const TRect& area) {
+    InputEvent e;
+    e.kind = Kind::Expose;
+    e.Form = &form;
+    e.Area = area;
+    return e;
+}
+
 } // namespace ui

@@ -51,6 +51,8 @@ struct InputEvent {
         TextEdited,   // the user changed an edit box: Text is its whole new text. A native box
                       // selects its whole text when it gets the keyboard from Tab, Shift+Tab
                       // or its window appearing, not from a click, so that typing replaces it
+        Expose,       // the system asks for Area of the client area to be painted again (a
+                      // window that covered it went away): the library decides what it shows
     };
     Kind kind = Kind::MouseClick;
     TForm* Form = nullptr;
@@ -61,6 +63,7 @@ struct InputEvent {
     TShiftState Shift = 0;
     int Value = 0;
     std::string Text;
+    TRect Area;
 
     // A click is a press and a release of the left button: a backend that sees both reports
     // them as MouseDown, then MouseUp (sent to the window that had the press, wherever the
@@ -77,6 +80,10 @@ struct InputEvent {
     // `value`: the radio item chosen, the arrow's direction (+1 up, -1 down); 0 for a button.
     static InputEvent ControlClick(TControl& control, int value = 0);
     static InputEvent TextEdited(TControl& edit, std::string text);
+    // A backend shows what the surface holds in the area meanwhile; the library then paints
+    // the area with the form's colour and pushes it. It is not the user's doing: it is painted
+    // under a notice and on a disabled window too, and runs no handler.
+    static InputEvent Expose(TForm& form, const TRect& area);
 };
 
 // How long a display shows one picture when the backend cannot tell: a 60 Hz screen.

@@ -202,6 +202,21 @@ void TForm::FollowClientSize() {
     FlushPixels();
 }
 
+void TForm::Exposed(const TRect& area) {
+    if (native_ == nullptr || !visible_) {
+        return;
+    }
+    const TRect r = Intersect(area, TRect{0, 0, surface_.Width(), surface_.Height()});
+    if (r.IsEmpty()) {
+        return;
+    }
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        std::fill_n(surface_.ScanLine(y) + r.Left, r.Width(), Color);
+    }
+    dirty_ = dirty_ ? Union(*dirty_, r) : r;
+    FlushPixels();
+}
+
 void TForm::Hide() {
     if (!visible_) {
         return;
@@ -541,8 +556,15 @@ bool TApplication::ProcessMessage(bool takeQuit) {
 }
 
 void TApplication::Dispatch(const InputEvent& event) {
-    if (event.Form == nullptr || !Owns(event.Form) || notice_depth_ > 0) {
-        return; // its window is gone, or a notice holds every window disabled
+    if (event.Form == nullptr || !Owns(event.Form)) {
+        return; // its window is gone
+    }
+    if (event.kind == InputEvent::Kind::Expose) {
+        event.Form->Exposed(event.Area);
+        return;
+    }
+    if (notice_depth_ > 0) {
+        return; // a notice holds every window disabled
     }
     try {
         event.Form->DispatchInput(event);

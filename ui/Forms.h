@@ -119,6 +119,10 @@ public:
     void RemoveControl(TControl& control);
     void SetEnabled(bool enabled);
     void DispatchInput(const InputEvent& event);
+    // The system asked for `area` to be painted again: it shows the form's colour, in the
+    // surface too, and is pushed now; only later drawing fills it again. Nothing for a hidden
+    // window.
+    void Exposed(const TRect& area);
     // Pushes the changes gathered so far to the screen.
     void FlushPixels();
     // When the oldest change not yet pushed must be on the screen; empty when none waits.

@@ -242,14 +242,11 @@ private:
         case WM_ERASEBKGND:
             return 1; // the paint covers everything
         case WM_PAINT: {
-            // What the surface holds, black where it has nothing yet.
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-            EndPaint(hwnd, &ps);
-            ui::win32::PushSurface(
-                hwnd, self->form_.Surface(),
-                ui::TRect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom});
+            const ui::TRect area = ui::win32::PaintFromSurface(
+                hwnd, self->form_.Surface(), static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            if (!area.IsEmpty()) {
+                self->form_.Application().PostInput(ui::InputEvent::Expose(self->form_, area));
+            }
             return 0;
         }
         case WM_TIMER:

@@ -122,6 +122,78 @@ TEST_F(WindowTest, RedrawingIdenticalPixelsPushesNothing) {
     ExpectScreen(*backend.Find(*form), {2, 1, 5, 3}, kRed);
 }
 
+// ---- Exposes --------------------------------------------------------------------------------
+
+// What the expose's window is doing when the system asks for part of it to be painted again.
+struct ExposeCase {
+    const char* Name;
+    friend void PrintTo(const ExposeCase& c, std::ostream* os) { *os << c.Name; }
+    // Starts at Ms(5); may run the loop up to Ms(30). The expose is posted at Ms(10).
+    std::function<void(HeadlessBackend& backend, ui::TApplication& app)> Run;
+};
+
+class ExposedArea : public UiTest, public ::testing::WithParamInterface<ExposeCase> {};
+
+// Every pixel of the surface and of the screen: the form's colour within `area`, red elsewhere.
+void ExpectExposed(const ui::TForm& form, const HeadlessBackend::Window& w, const ui::TRect& area) {
+    ASSERT_EQ(w.Screen.Width(), 8);
+    ASSERT_EQ(w.Screen.Height(), 6);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool in = x >= area.Left && x < area.Right && y >= area.Top && y < area.Bottom;
+            const ui::TPixel expected = in ? form.Color : kRed;
+            ASSERT_EQ(form.Surface().Pixel(x, y), expected) << "surface " << x << "," << y;
+            ASSERT_EQ(w.Screen.Pixel(x, y), expected) << "screen " << x << "," << y;
+        }
+    }
+}
+
+// The area that another window uncovered shows the form's colour, on screen and in the surface,
+// not what was drawn before nor what the other window left; the rest keeps its pixels, and later
+// drawing fills the area again. The area may reach beyond the client area.
+TEST_P(ExposedArea, ShowsTheFormsColourUntilDrawnAgain) {
+    TickForm* form = nullptr;
+    app.CreateForm(form);
+    form->Timer1.SetEnabled(false);
+    form->Color = ui::clBlue;
+    form->Show();
+    form->Canvas().FillRect({0, 0, 8, 6}, kRed);
+    RunUntil(Ms(5));
+    ASSERT_EQ(backend.Find(*form)->Screen.Pixel(3, 2), kRed);
+
+    backend.At(Ms(10), [&] { backend.Expose(*form, {2, 1, 12, 4}); });
+    GetParam().Run(backend, app);
+    RunUntil(Ms(30));
+    ASSERT_EQ(NowMs(), 30);
+    ExpectExposed(*form, *backend.Find(*form), {2, 1, 8, 4});
+
+    const ui::TBitmap green(1, 1, kGreen);
+    form->Canvas().Draw(3, 2, &green);
+    RunUntil(Ms(40));
+    EXPECT_EQ(backend.Find(*form)->Screen.Pixel(3, 2), kGreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    While, ExposedArea,
+    ::testing::Values(
+        ExposeCase{"Idle", [](HeadlessBackend&, ui::TApplication&) {}},
+        // The window is disabled under a modal window, which takes no part in the expose.
+        ExposeCase{"UnderAModalWindow",
+                   [](HeadlessBackend& backend, ui::TApplication& app) {
+                       TickForm* dialog = app.NewForm<TickForm>();
+                       dialog->Timer1.SetEnabled(false);
+                       backend.At(Ms(30), [&backend, dialog] { backend.CloseRequest(*dialog); });
+                       EXPECT_EQ(dialog->ShowModal(), ui::mrCancel);
+                   }},
+        ExposeCase{"UnderANotice",
+                   [](HeadlessBackend& backend, ui::TApplication&) {
+                       backend.NoticeAnswerDelay = 25ms;
+                       ui::ShowMessage("Attention");
+                   }}),
+    [](const ::testing::TestParamInfo<ExposeCase>& param) {
+        return std::string(param.param.Name);
+    });
+
 // ---- Which input reaches the handlers ------------------------------------------------------
 
 struct KeyCase {

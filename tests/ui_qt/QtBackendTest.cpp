@@ -54,10 +54,19 @@ ui::qt::QtBackend& Backend() {
     return *QtEnvironment::backend;
 }
 
+// Keeps what the user did; an expose goes to its form as the library's loop hands it on.
 class Recorder final : public ui::InputSink {
 public:
-    void PostInput(InputEvent event) override { Events.push_back(std::move(event)); }
+    void PostInput(InputEvent event) override {
+        if (event.kind == InputEvent::Kind::Expose) {
+            event.Form->Exposed(event.Area);
+            ++Exposes;
+        } else {
+            Events.push_back(std::move(event));
+        }
+    }
     std::vector<InputEvent> Events;
+    int Exposes = 0;
 };
 
 // One key press and release as the system delivers them (QTest's clicks add presses of the

@@ -171,6 +171,18 @@ void HeadlessBackend::ReplaceText(TEdit& edit, const std::string& text) {
     Post(InputEvent::TextEdited(edit, text));
 }
 
+void HeadlessBackend::Expose(TForm& form, const TRect& area) {
+    for (Window& w : windows_) {
+        if (w.Form == &form && w.Visible) {
+            const TRect r = Intersect(area, TRect{0, 0, w.Screen.Width(), w.Screen.Height()});
+            for (int y = r.Top; y < r.Bottom; ++y) {
+                std::fill_n(w.Screen.ScanLine(y) + r.Left, r.Width(), LeftByCoveringWindow);
+            }
+        }
+    }
+    Post(InputEvent::Expose(form, area));
+}
+
 void HeadlessBackend::KeyIn(TControl& control, std::uint16_t key, TShiftState shift) {
     Post(InputEvent::KeyDown(control, key, shift));
 }

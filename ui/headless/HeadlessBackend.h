@@ -78,6 +78,10 @@ public:
     void KeyIn(TControl& control, std::uint16_t key, TShiftState shift = 0);
     // Answers the open notice (the newest) with OK now.
     void AnswerNotice();
+    // Another window that covered `area` of the form's client area went away: until the
+    // library paints the area again, the screen there holds what that window left (white).
+    void Expose(TForm& form, const TRect& area);
+    static constexpr TPixel LeftByCoveringWindow = Rgb(0xFF, 0xFF, 0xFF);
 
     // ---- What the user saw
     struct Notice {

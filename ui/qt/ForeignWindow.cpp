@@ -119,8 +119,9 @@ private:
 
         // Its owner may resize it under the rain: the size is followed from the notices of
         // its structure, asked for before its size is read so that no change falls between.
-        // Each client has its own mask on a window, so this takes nothing from the owner.
-        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // Its exposes go to the library, as those of a window of the program's own do. Each
+        // client has its own mask on a window, so this takes nothing from the owner.
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
         xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &mask);
 
         xcb_generic_error_t* error = nullptr;
@@ -161,7 +162,7 @@ private:
 
     // Errors of the puts arrive later as events; a window that is gone ends the run. A new
     // size of the window is taken as its client size, which the form follows at its next
-    // tick.
+    // tick. An expose is posted to the library, which paints the area at its next step.
     void PollEvents() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
             const std::uint8_t type = event->response_type & 0x7F;
@@ -176,6 +177,13 @@ private:
                     reinterpret_cast<const xcb_configure_notify_event_t*>(event);
                 if (configure->window == window_) {
                     size_ = {configure->width, configure->height};
+                }
+            } else if (type == XCB_EXPOSE) {
+                const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+                if (expose->window == window_) {
+                    form_.Application().PostInput(InputEvent::Expose(
+                        form_, TRect{expose->x, expose->y, expose->x + expose->width,
+                                     expose->y + expose->height}));
                 }
             } else if (type == XCB_DESTROY_NOTIFY) {
                 if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window_) {

@@ -3,8 +3,9 @@
 // screen saver, a preview window, or the screen's root window. The pixels go there through a
 // connection of the form's own to the X server, as plain image puts of the form's surface, so
 // the toolkit never takes the window over. Nothing of that window is changed: it is never
-// mapped, raised, resized or destroyed, no input of it is selected and nothing is grabbed. The
-// window's size when it is opened is the form's client size; what lies beyond is clipped.
+// mapped, raised, resized or destroyed, no input of it is selected (only the notices of its
+// structure and its exposes, read at each push) and nothing is grabbed. The window's size is
+// the form's client size, followed when its owner resizes it; what lies beyond is clipped.
 
 #include "ui/Backend.h"
 

@@ -43,22 +43,28 @@ QPaintEngine* FormWidget::paintEngine() const {
     return direct_ ? nullptr : QWidget::paintEngine();
 }
 
+void FormWidget::Expose(const QRegion& region) {
+    for (const QRect& r : region) {
+        owner_.Queue(InputEvent::Expose(owner_.Form(),
+                                        TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}));
+    }
+}
+
 void FormWidget::PaintDirectly(const QRegion& region) {
     TForm& form = owner_.Form();
-    TBitmap& surface = form.Surface();
-    const QRect bounds(0, 0, surface.Width(), surface.Height());
     ShmImage* image = owner_.Image();
-    for (const QRect& r : region) {
-        // What the system asked to repaint shows the background, in the surface too.
-        const QRect clear = r.intersected(bounds);
-        for (int y = clear.top(); y <= clear.bottom(); ++y) {
-            std::fill(surface.ScanLine(y) + clear.left(), surface.ScanLine(y) + clear.right() + 1,
-                      form.Color);
+    if (image != nullptr) {
+        // The image as it is; beyond it (a window manager may make the window larger), the
+        // form's colour.
+        const QRect bounds(0, 0, image->Size().Width, image->Size().Height);
+        for (const QRect& r : region) {
+            image->Put({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
         }
-        if (image != nullptr) {
+        for (const QRect& r : region - QRegion(bounds)) {
             image->Fill({r.left(), r.top(), r.right() + 1, r.bottom() + 1}, form.Color);
         }
     }
+    Expose(region);
 }
 
 void FormWidget::paintEvent(QPaintEvent* event) {
@@ -66,21 +72,15 @@ void FormWidget::paintEvent(QPaintEvent* event) {
         PaintDirectly(event->region());
         return;
     }
-    TForm& form = owner_.Form();
-    TBitmap& surface = form.Surface();
-    const QRect bounds(0, 0, surface.Width(), surface.Height());
-    // What the system asked to repaint shows the background, in the surface too.
+    // What the system asked to repaint, beside the area being pushed, is an expose.
     QRegion system = event->region();
     if (pushing_) {
         system -= push_area_;
     }
-    for (const QRect& r : system) {
-        const QRect clear = r.intersected(bounds);
-        for (int y = clear.top(); y <= clear.bottom(); ++y) {
-            std::fill(surface.ScanLine(y) + clear.left(), surface.ScanLine(y) + clear.right() + 1,
-                      form.Color);
-        }
-    }
+    Expose(system);
+    TForm& form = owner_.Form();
+    const TBitmap& surface = form.Surface();
+    const QRect bounds(0, 0, surface.Width(), surface.Height());
     QPainter p(this);
     const QRect area = event->rect();
     if (!surface.Empty()) {

@@ -42,4 +42,9 @@ void RegisterClasses();
 // during a long handler nobody else looks.
 void PushSurface(HWND hwnd, const TBitmap& surface, const TRect& area);
 
+// Answers WM_PAINT: the area the system asks for shows what the surface holds (`background`
+// beyond it) and is returned, for the library to be told of the expose; the library decides
+// what the area shows from then on.
+TRect PaintFromSurface(HWND hwnd, const TBitmap& surface, HBRUSH background);
+
 } // namespace ui::win32

@@ -219,6 +219,16 @@ void PushSurface(HWND hwnd, const TBitmap& surface, const TRect& area) {
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 }
 
+TRect PaintFromSurface(HWND hwnd, const TBitmap& surface, HBRUSH background) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    FillRect(dc, &ps.rcPaint, background);
+    EndPaint(hwnd, &ps);
+    const TRect area{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
+    PushSurface(hwnd, surface, area);
+    return area;
+}
+
 void Win32Window::PushPixels(const TRect& area) {
     HWND hwnd = Hwnd(hwnd_);
     if (!IsWindowVisible(hwnd) || IsIconic(hwnd)) {
@@ -282,19 +292,11 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         return 1;
     }
     case WM_PAINT: {
-        // The window shows its background colour where the system asks for a paint, and the
-        // surface forgets those pixels: only later drawing fills them again.
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(background_));
-        TBitmap& surface = form_.Surface();
-        const TRect r =
-            Intersect(TRect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom},
-                      TRect{0, 0, surface.Width(), surface.Height()});
-        for (int y = r.Top; y < r.Bottom; ++y) {
-            std::fill_n(surface.ScanLine(y) + r.Left, r.Width(), form_.Color);
+        const TRect area =
+            PaintFromSurface(hwnd, form_.Surface(), static_cast<HBRUSH>(background_));
+        if (!area.IsEmpty()) {
+            backend_.Queue(InputEvent::Expose(form_, area));
         }
-        EndPaint(hwnd, &ps);
         return 0;
     }
     case WM_ACTIVATE:
