@@ -25,6 +25,9 @@ packages=(
   weston xwayland qt6-wayland
   openbox
   dpkg-dev lintian desktop-file-utils man-db
+  # The idle-time daemons that start the screen saver in its tests, each run as its user runs
+  # it (a session bus from dbus-run-session); xscreensaver's data package is the one it needs.
+  xscreensaver xscreensaver-data mate-screensaver xsecurelock dbus-bin
 )
 
 missing=()

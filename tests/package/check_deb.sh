@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built with CPack, checked by lintian (no errors),
-# its desktop entry by desktop-file-validate and its manual pages by man; its dependencies
+# its desktop entries by desktop-file-validate and its manual pages by man; its dependencies
 # resolved by apt against this system; then installed with dpkg into a fresh root that holds
 # only the packages it depends on (their files and their dpkg records, copied from this
-# system), and started there as the menu starts it: the desktop entry's command, a new user's
-# empty home folder, a private X server. Removal from that root is checked last.
+# system); the screen saver's files checked there where the idle-time daemons look for them;
+# and the program started there as the menu starts it: the desktop entry's command, a new
+# user's empty home folder, a private X server. Removal from that root is checked last.
 #
 # Usage: check_deb.sh path/to/build   (a configured and built tree; needs root or user
 # namespaces for chroot)
@@ -28,14 +29,30 @@ lintian --fail-on error --no-tag-display-limit "$deb" >"$WORK/lintian.txt" 2>&1 
     pass "lintian: no errors" || fail "lintian reports errors"
 sed 's/^/  lintian: /' "$WORK/lintian.txt"
 dpkg-deb -x "$deb" "$WORK/unpacked"
-desktop=$WORK/unpacked/usr/share/applications/pluie.desktop
-if out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ]; then
-    pass "desktop-file-validate"
-else
-    fail "desktop-file-validate: $out"
-fi
+# The menu's entry, and the screen saver's entry for the daemons that list their savers by
+# desktop entries.
+saver_entry=usr/share/applications/screensavers/pluie-saver.desktop
+for entry in usr/share/applications/pluie.desktop "$saver_entry"; do
+    if [ ! -e "$WORK/unpacked/$entry" ]; then
+        fail "missing desktop entry $entry"
+    elif out=$(desktop-file-validate "$WORK/unpacked/$entry" 2>&1) && [ -z "$out" ]; then
+        pass "desktop-file-validate $entry"
+    else
+        fail "desktop-file-validate $entry: $out"
+    fi
+done
+# Those daemons list an entry by its category, show it on their desktops only when OnlyShowIn
+# names them, and run its command from their module folders.
+entry_key() { sed -n "s/^$1=//p" "$WORK/unpacked/$saver_entry" 2>/dev/null; }
+expect_eq "saver entry's name" "$(entry_key Name)" "Pluie"
+expect_eq "saver entry's categories name Screensaver" \
+    "$(entry_key Categories | tr ';' '\n' | grep -cx Screensaver)" 1
+expect_eq "saver entry's desktops" "$(entry_key OnlyShowIn)" "MATE;XFCE;"
+saver_command=$(entry_key Exec)
+saver_command=${saver_command%% *}
 for page in usr/share/man/man1/pluie.1.gz usr/share/man/fr/man1/pluie.1.gz \
-    usr/share/man/man1/pluie-menu.1.gz usr/share/man/fr/man1/pluie-menu.1.gz; do
+    usr/share/man/man1/pluie-menu.1.gz usr/share/man/fr/man1/pluie-menu.1.gz \
+    usr/share/man/man1/pluie-saver.1.gz usr/share/man/fr/man1/pluie-saver.1.gz; do
     if [ ! -e "$WORK/unpacked/$page" ]; then
         fail "missing manual page $page"
         continue
@@ -110,6 +127,22 @@ expect_eq "dpkg's record" "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='$
 verify=$(dpkg --root="$root" --verify pluie 2>&1 || true)
 expect_eq "installed files match the package" "$verify" ""
 
+# ---- What the idle-time daemons look for in the installed root: the saver in their module
+# folder as the desktop entry names it, a relative link that stays inside the root and leads to
+# the program in /usr/bin; the X screen-saver daemon's description of it.
+module=$root/usr/libexec/xscreensaver/$saver_command
+expect_eq "the saver entry's command in the module folder is a link" \
+    "$(test -L "$module" && echo yes)" yes
+expect_eq "the module link leads to the installed program" \
+    "$(readlink -f "$module" 2>/dev/null)" "$(readlink -f "$root/usr/bin/pluie-saver")"
+expect_eq "the module link is relative" "$(readlink "$module" | cut -c1)" "."
+expect_eq "the saver runs from the module folder" \
+    "$(test -x "$module" && test -f "$root/usr/bin/pluie-saver" && echo yes)" yes
+expect_eq "the X screen-saver daemon's description" \
+    "$(grep -o '<screensaver name="pluie-saver" _label="Pluie">' \
+        "$root/usr/share/xscreensaver/config/pluie-saver.xml" 2>/dev/null)" \
+    '<screensaver name="pluie-saver" _label="Pluie">'
+
 # ---- Started as the menu starts it.
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/pluie.desktop")
 command=${exec_line%% *}
@@ -148,7 +181,9 @@ fi
 
 if "${as_root[@]}" dpkg --root="$root" --force-not-root -r pluie >"$WORK/remove.txt" 2>&1; then
     expect_eq "nothing left of the package after removal" \
-        "$(ls "$root/usr/bin/pluie" "$root/usr/bin/pluie-menu" "$root/usr/share/man/man1/pluie.1.gz" 2>/dev/null)" ""
+        "$(ls -d "$root/usr/bin/pluie" "$root/usr/bin/pluie-menu" "$root/usr/bin/pluie-saver" \
+            "$root/usr/share/man/man1/pluie.1.gz" "$module" "$root/$saver_entry" \
+            "$root/usr/share/xscreensaver/config/pluie-saver.xml" 2>/dev/null)" ""
 else
     fail "dpkg remove: $(cat "$WORK/remove.txt")"
 fi
