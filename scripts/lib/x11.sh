@@ -358,8 +358,9 @@ expect_ge() {
 # --- The rain on a screenshot -----------------------------------------------------------------
 
 # Checks a screenshot $1 of the rain at speed 0 on a 1280 x 1024 screen, with the grid's first
-# $2 columns and rows 0 to $3: cells only in the columns (x = c * 20 to c * 20 + 16) and rows,
-# black strips between the columns and nothing beyond the grid, rain in every column slot, mint
+# $2 columns and rows 0 to $3 (a grid may reach past the screen's edges): cells only in the
+# columns (x = c * 20 to c * 20 + 16) and rows, black strips between the columns and nothing
+# beyond the grid, rain in every column slot, mint
 # heads, each layer's tint, and the squeezed layers only in the middle of their cells.
 check_rain_picture() {
     local shot=$1 columns=$2 last_row=$3
@@ -386,9 +387,14 @@ check_rain_picture() {
 
     _rain_mask "$WORK/grid.png" 0 16
     expect_eq "lit pixels outside the grid's cells" "$(_inside_mask "$shot" "$WORK/grid.png")" 0
-    expect_eq "lit pixels right of the grid" "$(count_lit "$shot" "$((1280 - width))x1024+$width+0")" 0
-    expect_eq "lit pixels below the grid" \
-        "$(count_lit "$shot" "${width}x$((1024 - bottom - 1))+0+$((bottom + 1))")" 0
+    # A grid that reaches the screen's right or bottom edge leaves nothing there to check.
+    if [ "$width" -lt 1280 ]; then
+        expect_eq "lit pixels right of the grid" "$(count_lit "$shot" "$((1280 - width))x1024+$width+0")" 0
+    fi
+    if [ "$((bottom + 1))" -lt 1024 ]; then
+        expect_eq "lit pixels below the grid" \
+            "$(count_lit "$shot" "${width}x$((1024 - bottom - 1))+0+$((bottom + 1))")" 0
+    fi
     local empty=0 c
     for c in $(seq 0 $((columns - 1))); do
         if [ "$(count_lit "$shot" "17x$((bottom + 1))+$((c * 20))+0")" -eq 0 ]; then

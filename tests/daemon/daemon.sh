@@ -27,14 +27,29 @@ fi
 
 source "$here/../../scripts/lib/x11.sh"
 start_session
-# The test user's processes, each started in a process group of its own (as_user), ended by
-# that group's id with whatever they started.
+# The test user's processes that this run started, each in a session and process group of its
+# own (start_as_user), are ended by that group's id with whatever they started; then the
+# processes that the session bus started for them (they carry this run's XDG_RUNTIME_DIR) and
+# any saver left on this run's display, each by its id.
 USER_PIDS=()
-end_daemon_test() {
+run_processes() {
     local pid
+    for pid in $(pgrep -u "$test_user" || true); do
+        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "XDG_RUNTIME_DIR=$WORK/run"; then
+            echo "$pid"
+        fi
+    done
+}
+end_daemon_test() {
+    local pid _
     for pid in "${USER_PIDS[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
-    for pid in "${USER_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-    for pid in $(savers); do kill -KILL "$pid" 2>/dev/null || true; done
+    for _ in $(seq 50); do
+        [ -z "$(run_processes)" ] && break
+        sleep 0.1
+    done
+    if [ -n "${test_user:-}" ]; then
+        for pid in $(run_processes) $(savers); do kill -KILL "$pid" 2>/dev/null || true; done
+    fi
     end_session
 }
 trap end_daemon_test EXIT
@@ -51,7 +66,7 @@ expect_eq "the package's saver in the daemons' module folder" \
 
 # ---- The test user: xscreensaver refuses to run as root. A fresh home folder each run, with
 # the settings that the dialog writes for the 1280X1024 preset at speed 0.
-test_user=pluie-daemon-test
+test_user=idle-test
 if ! id "$test_user" >/dev/null 2>&1; then
     useradd --no-create-home --home-dir /nonexistent --shell /bin/sh "$test_user"
 fi
@@ -66,33 +81,50 @@ chown -R "$test_user:" "$home" "$WORK/run"
 
 start_xvfb 1280x1024x24
 
-# as_user COMMAND...: runs the command as the test user, in the environment of a login on this
-# display with the session bus started below, in a session and process group of its own.
+# user_exec COMMAND...: becomes the command, run as the test user in the environment of a
+# login on this display with the session bus started below, in a session and process group of
+# its own (NO_AT_BRIDGE: the toolkit's accessibility bus is not started for the daemons).
 BUS=""
-as_user() {
-    setsid setpriv --reuid="$test_user" --regid="$test_user" --init-groups --reset-env \
+user_exec() {
+    exec setsid setpriv --reuid="$test_user" --regid="$test_user" --init-groups --reset-env \
         env HOME="$home" USER="$test_user" LOGNAME="$test_user" PATH=/usr/bin:/bin \
-        LANG=C.UTF-8 DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$WORK/run" \
+        LANG=C.UTF-8 DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$WORK/run" NO_AT_BRIDGE=1 \
         ${BUS:+DBUS_SESSION_BUS_ADDRESS="$BUS"} "$@"
 }
+# as_user COMMAND...: runs it so and waits for it.
+as_user() { (user_exec "$@"); }
+# start_as_user LOG COMMAND...: starts it so, its output into LOG; the id kept in USER_PIDS is
+# the command's and its process group's.
+start_as_user() {
+    local log=$1
+    shift
+    (exec >"$log" 2>&1; user_exec "$@") &
+    USER_PIDS+=($!)
+}
 # The session bus, held open by dbus-run-session for the whole test.
-as_user dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1"; exec sleep 100000' \
-    sh "$WORK/run/bus" >"$WORK/bus.log" 2>&1 &
-USER_PIDS+=($!)
+start_as_user "$WORK/bus.log" dbus-run-session -- \
+    sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1"; exec sleep 100000' sh "$WORK/run/bus"
 poll 20 test -s "$WORK/run/bus" || { fail "no session bus: $(cat "$WORK/bus.log")"; finish; }
 BUS=$(cat "$WORK/run/bus")
 
 # The pluie-saver processes on this test's display.
+SAVER_PIDS=()
 savers() {
     local pid
     for pid in $(pgrep -x pluie-saver || true); do
-        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null |
+        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" |
             grep -qx -E "DISPLAY=${DISPLAY:-none}(\.0)?"; then
             echo "$pid"
         fi
     done
 }
-saver_running() { [ -n "$(savers)" ]; }
+# Remembers the savers seen, for the reading of the daemon's log.
+saver_running() {
+    local seen
+    seen=$(savers)
+    [ -n "$seen" ] || return 1
+    mapfile -t -O "${#SAVER_PIDS[@]}" SAVER_PIDS <<<"$seen"
+}
 no_saver() { [ -z "$(savers)" ]; }
 # The saver has drawn: lit pixels on the screen.
 rain_shown() {
@@ -111,8 +143,7 @@ xscreensaver)
         printf 'splash:\t\tFalse\nprograms:\t\t\t\t\t\t\t      \\\n%s\n\n' "$line"
     } >"$home/.xscreensaver"
     chown "$test_user:" "$home/.xscreensaver"
-    as_user xscreensaver -no-splash -verbose >"$log" 2>&1 &
-    USER_PIDS+=($!)
+    start_as_user "$log" xscreensaver -no-splash -verbose
     poll 30 as_user xscreensaver-command -time >/dev/null 2>&1 ||
         fail "xscreensaver does not answer: $(tail -n5 "$log")"
     as_user xscreensaver-command -activate >>"$WORK/command.log" 2>&1 ||
@@ -123,16 +154,15 @@ mate-screensaver)
     as_user gsettings set org.mate.screensaver mode single
     as_user gsettings set org.mate.screensaver themes "['screensavers-pluie-saver']"
     as_user gsettings set org.mate.screensaver lock-enabled false
-    as_user mate-screensaver --no-daemon --debug >"$log" 2>&1 &
-    USER_PIDS+=($!)
+    # The desktop's session names itself: the daemon lists the savers shown on that desktop.
+    start_as_user "$log" env XDG_CURRENT_DESKTOP=MATE mate-screensaver --no-daemon --debug
     poll 30 as_user mate-screensaver-command --query >/dev/null 2>&1 ||
         fail "mate-screensaver does not answer: $(tail -n5 "$log")"
     as_user mate-screensaver-command --activate >>"$WORK/command.log" 2>&1 ||
         fail "mate-screensaver-command --activate"
     ;;
 xsecurelock)
-    as_user env XSECURELOCK_SAVER=/usr/bin/pluie-saver xsecurelock >"$log" 2>&1 &
-    USER_PIDS+=($!)
+    start_as_user "$log" env XSECURELOCK_SAVER=/usr/bin/pluie-saver xsecurelock
     locker=$!
     ;;
 *)
@@ -147,6 +177,7 @@ else
     fail "no pluie-saver process: $(tail -n20 "$log")"
 fi
 if poll 30 rain_shown; then
+    saver_running || true
     # A few seconds more, so that every column slot has had its passes.
     sleep 3
     screenshot "$WORK/rain.png"
@@ -181,10 +212,14 @@ if [ "$daemon" = xsecurelock ]; then
     fi
 fi
 
-# ---- The daemon's log: nothing went wrong with the saver.
+# ---- The daemon's log: nothing went wrong with the saver. Its lines are those that name the
+# program or the process id of a saver seen running.
+about_saver="pluie-saver"
+for pid in $(printf '%s\n' "${SAVER_PIDS[@]}" | sort -u); do about_saver+="|pid $pid\b|\b$pid\b"; done
 echo "--- the daemon's log, its lines about the saver:"
-grep -i 'pluie' "$log" | sed 's/^/  /' || true
-failures=$(grep -i 'pluie' "$log" | grep -i -E 'abnormal|crash|fail|error|not found|signal|status [1-9]' || true)
+grep -E "$about_saver" "$log" | sed 's/^/  /' || true
+failures=$(grep -E "$about_saver" "$log" |
+    grep -i -E 'abnormal|crash|fail|error|not found|no such|signal [0-9]|status [1-9]|core' || true)
 expect_eq "failures of pluie-saver in the daemon's log" "$failures" ""
 
 if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then

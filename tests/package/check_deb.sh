@@ -30,12 +30,19 @@ lintian --fail-on error --no-tag-display-limit "$deb" >"$WORK/lintian.txt" 2>&1 
 sed 's/^/  lintian: /' "$WORK/lintian.txt"
 dpkg-deb -x "$deb" "$WORK/unpacked"
 # The menu's entry, and the screen saver's entry for the daemons that list their savers by
-# desktop entries.
+# desktop entries. The saver's entry carries the Screensaver category alone, as the daemons'
+# own entries do, so that the desktops' menus do not offer it as a program: the validator's
+# hint that it names no main category is expected for it, and only for it.
 saver_entry=usr/share/applications/screensavers/pluie-saver.desktop
 for entry in usr/share/applications/pluie.desktop "$saver_entry"; do
+    expected_hint='^$'
+    if [ "$entry" = "$saver_entry" ]; then
+        expected_hint='hint: value "Screensaver;" for key "Categories" .* does not contain a registered main category'
+    fi
     if [ ! -e "$WORK/unpacked/$entry" ]; then
         fail "missing desktop entry $entry"
-    elif out=$(desktop-file-validate "$WORK/unpacked/$entry" 2>&1) && [ -z "$out" ]; then
+    elif out=$(desktop-file-validate "$WORK/unpacked/$entry" 2>&1) &&
+        [ -z "$(grep -v -E "$expected_hint" <<<"$out")" ]; then
         pass "desktop-file-validate $entry"
     else
         fail "desktop-file-validate $entry: $out"
@@ -45,8 +52,9 @@ done
 # names them, and run its command from their module folders.
 entry_key() { sed -n "s/^$1=//p" "$WORK/unpacked/$saver_entry" 2>/dev/null; }
 expect_eq "saver entry's name" "$(entry_key Name)" "Pluie"
-expect_eq "saver entry's categories name Screensaver" \
-    "$(entry_key Categories | tr ';' '\n' | grep -cx Screensaver)" 1
+expect_eq "saver entry's categories" "$(entry_key Categories)" "Screensaver;"
+# NoDisplay would hide it from mate-screensaver's list.
+expect_eq "saver entry shown" "$(entry_key NoDisplay)" ""
 expect_eq "saver entry's desktops" "$(entry_key OnlyShowIn)" "MATE;XFCE;"
 saver_command=$(entry_key Exec)
 saver_command=${saver_command%% *}
