@@ -64,8 +64,9 @@ end_session() {
 
 # --- The X server -----------------------------------------------------------------------------
 
-# start_xvfb [WIDTHxHEIGHTxDEPTH]: starts Xvfb on a display that no other server uses and
-# exports DISPLAY. The number is drawn at random from a high range, so that servers of other
+# start_xvfb [WIDTHxHEIGHTxDEPTH [SERVER-ARGUMENTS...]]: starts Xvfb on a display that no other
+# server uses and exports DISPLAY; the arguments after the first screen's size go to the server
+# (more screens, +xinerama). The number is drawn at random from a high range, so that servers of other
 # runs on the machine, starting and ending around the same time, are not met; the server's
 # lock file must name our own process. -noreset: the server must not restart when its last
 # client (the readiness probe) disconnects. With PLUIE_WM set, the window manager it names is
@@ -73,6 +74,7 @@ end_session() {
 # (a machine whose users share out the display numbers).
 start_xvfb() {
     local size=${1:-1280x1024x24} range=${PLUIE_DISPLAYS:-200-999} log n _
+    local more=("${@:2}")
     local first=${range%-*} last=${range#*-}
     if [ -n "$WORK" ]; then log=$WORK/xvfb.log; else log=$(mktemp); fi
     for _ in $(seq 20); do
@@ -80,7 +82,7 @@ start_xvfb() {
         if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
             continue
         fi
-        Xvfb ":$n" -screen 0 "$size" -nolisten tcp -noreset >"$log" 2>&1 &
+        Xvfb ":$n" -screen 0 "$size" "${more[@]}" -nolisten tcp -noreset >"$log" 2>&1 &
         XVFB_PID=$!
         for _ in $(seq 100); do
             if ! kill -0 "$XVFB_PID" 2>/dev/null; then

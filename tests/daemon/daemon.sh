@@ -4,121 +4,27 @@
 # server and activated with its own command; a screenshot must show the rain over the whole
 # 1280 x 1024 screen (the 1280X1024 preset at speed 0: columns at the grid's places, mint
 # heads, the three tints); the daemon's own way of ending the saver must leave no pluie-saver
-# process, and the daemon's log must hold no failure of it.
+# process, and the daemon's log must hold no failure of it. session.sh tells how the package's
+# files are put in place.
 #
 # Usage: daemon.sh path/to/build DAEMON   (DAEMON: xscreensaver, mate-screensaver or
 # xsecurelock; needs root: it makes the test user and a private mount namespace)
-#
-# The package's files are put where the daemons look for them (/usr/bin, the module folder
-# /usr/libexec/xscreensaver, /usr/share/applications/screensavers, /usr/share/xscreensaver)
-# by a read-only overlay of the unpacked .deb on /usr, in a mount namespace of this test alone:
-# the daemons see exactly what installing the package gives, while nothing on the machine
-# changes, nothing is left behind when the test is killed at its time limit, two runs at once
-# do not meet, and a pluie package installed on the machine is neither overwritten nor removed.
 set -euo pipefail
 build=$(readlink -f "${1:?usage: $0 path/to/build DAEMON}")
 daemon=${2:?usage: $0 path/to/build DAEMON}
 here=$(cd "$(dirname "$0")" && pwd)
-
-if [ -z "${PLUIE_DAEMON_NAMESPACE:-}" ]; then
-    exec env PLUIE_DAEMON_NAMESPACE=1 unshare --mount --propagation private \
-        bash "$0" "$build" "$daemon"
-fi
-
 source "$here/../../scripts/lib/x11.sh"
-start_session
-# The test user's processes that this run started, each in a session and process group of its
-# own (start_as_user), are ended by that group's id with whatever they started; then the
-# processes that the session bus started for them (they carry this run's XDG_RUNTIME_DIR) and
-# any saver left on this run's display, each by its id.
-USER_PIDS=()
-run_processes() {
-    local pid
-    for pid in $(pgrep -u "$test_user" || true); do
-        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "XDG_RUNTIME_DIR=$WORK/run"; then
-            echo "$pid"
-        fi
-    done
-}
-end_daemon_test() {
-    local pid _
-    for pid in "${USER_PIDS[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
-    for _ in $(seq 50); do
-        [ -z "$(run_processes)" ] && break
-        sleep 0.1
-    done
-    if [ -n "${test_user:-}" ]; then
-        for pid in $(run_processes) $(savers); do kill -KILL "$pid" 2>/dev/null || true; done
-    fi
-    end_session
-}
-trap end_daemon_test EXIT
-chmod 711 "$WORK"
+source "$here/session.sh"
+enter_namespace "$0" "$build" "$daemon"
 
-# ---- The package, unpacked and laid over /usr.
-(cd "$build" && cpack -G DEB -B "$WORK/package" >"$WORK/cpack.log" 2>&1) ||
-    { cat "$WORK/cpack.log"; exit 1; }
-deb=$(ls "$WORK"/package/pluie_*.deb)
-dpkg-deb -x "$deb" "$WORK/unpacked"
-mount -t overlay overlay -o "lowerdir=$WORK/unpacked/usr:/usr" /usr
+start_daemon_session "$build"
 expect_eq "the package's saver in the daemons' module folder" \
     "$(readlink -f /usr/libexec/xscreensaver/pluie-saver)" /usr/bin/pluie-saver
-
-# ---- The test user: xscreensaver refuses to run as root. A fresh home folder each run, with
-# the settings that the dialog writes for the 1280X1024 preset at speed 0.
-test_user=idle-test
-if ! id "$test_user" >/dev/null 2>&1; then
-    useradd --no-create-home --home-dir /nonexistent --shell /bin/sh "$test_user"
-fi
-# A password of this run, for the lockers that ask for it before they let go.
-password=$(od -An -N9 -tx1 /dev/urandom | tr -d ' \n')
-echo "$test_user:$password" | chpasswd
-home=$WORK/home
-mkdir -p "$home/.config/pluie" "$WORK/run"
-printf '5\r\n0\r\n' >"$home/.config/pluie/Ecran.txt"
-chmod 700 "$WORK/run"
-chown -R "$test_user:" "$home" "$WORK/run"
-
 start_xvfb 1280x1024x24
+start_session_bus || { fail "no session bus"; finish; }
 
-# user_exec COMMAND...: becomes the command, run as the test user in the environment of a
-# login on this display with the session bus started below, in a session and process group of
-# its own (NO_AT_BRIDGE: the toolkit's accessibility bus is not started for the daemons).
-BUS=""
-user_exec() {
-    exec setsid setpriv --reuid="$test_user" --regid="$test_user" --init-groups --reset-env \
-        env HOME="$home" USER="$test_user" LOGNAME="$test_user" PATH=/usr/bin:/bin \
-        LANG=C.UTF-8 DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$WORK/run" NO_AT_BRIDGE=1 \
-        ${BUS:+DBUS_SESSION_BUS_ADDRESS="$BUS"} "$@"
-}
-# as_user COMMAND...: runs it so and waits for it.
-as_user() { (user_exec "$@"); }
-# start_as_user LOG COMMAND...: starts it so, its output into LOG; the id kept in USER_PIDS is
-# the command's and its process group's.
-start_as_user() {
-    local log=$1
-    shift
-    (exec >"$log" 2>&1; user_exec "$@") &
-    USER_PIDS+=($!)
-}
-# The session bus, held open by dbus-run-session for the whole test.
-start_as_user "$WORK/bus.log" dbus-run-session -- \
-    sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1"; exec sleep 100000' sh "$WORK/run/bus"
-poll 20 test -s "$WORK/run/bus" || { fail "no session bus: $(cat "$WORK/bus.log")"; finish; }
-BUS=$(cat "$WORK/run/bus")
-
-# The pluie-saver processes on this test's display.
+# The savers seen running, for the reading of the daemon's log.
 SAVER_PIDS=()
-savers() {
-    local pid
-    for pid in $(pgrep -x pluie-saver || true); do
-        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" |
-            grep -qx -E "DISPLAY=${DISPLAY:-none}(\.0)?"; then
-            echo "$pid"
-        fi
-    done
-}
-# Remembers the savers seen, for the reading of the daemon's log.
 saver_running() {
     local seen
     seen=$(savers)
@@ -135,14 +41,8 @@ rain_shown() {
 log=$WORK/daemon.log
 case "$daemon" in
 xscreensaver)
-    # The user's line from the package's documentation, as the only entry of the programs list;
-    # no fading, no lock, no splash.
-    line=$(grep -v '^!' /usr/share/doc/pluie/saver/xscreensaver-programs.txt)
-    {
-        printf 'mode:\t\tone\nselected:\t0\nlock:\t\tFalse\nfade:\t\tFalse\nunfade:\t\tFalse\n'
-        printf 'splash:\t\tFalse\nprograms:\t\t\t\t\t\t\t      \\\n%s\n\n' "$line"
-    } >"$home/.xscreensaver"
-    chown "$test_user:" "$home/.xscreensaver"
+    # The user's line from the package's documentation.
+    xscreensaver_settings "$(grep -v '^!' /usr/share/doc/pluie/saver/xscreensaver-programs.txt)"
     start_as_user "$log" xscreensaver -no-splash -verbose
     poll 30 as_user xscreensaver-command -time >/dev/null 2>&1 ||
         fail "xscreensaver does not answer: $(tail -n5 "$log")"
