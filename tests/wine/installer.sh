@@ -9,7 +9,8 @@
 #   entry;
 # - the Start-menu entry's command makes %APPDATA%\pluie\Ecran.txt with the preset that covers
 #   the screen (1680X1050, index 7) and shows the dialog; its close button writes the speed
-#   typed; a key ends the rain; when the settings folder cannot be made, a box says why;
+#   typed; a key ends the rain; started minimized, it hands the show state on to the program;
+#   when the settings folder cannot be made, a box says why;
 # - a newer version (the same files, version 1.0.1) replaces the installed one, leaving one
 #   uninstall entry; the older one is then refused;
 # - removing it (msiexec /x /qn) leaves the prefix's files and registry as they were before the
@@ -129,6 +130,34 @@ if [ -n "$shortcut" ]; then
     else
         fail "no dialog from the Start-menu entry: $(cat "$WORK/start.log")"
     fi
+fi
+wineserver -w
+
+# ---- The launcher started minimized (as a shortcut set to "Minimized" starts it) hands the
+# show state on: after the dialog the rain window is there but does not cover the screen.
+("$WINE_RUN" start /min /unix "$program_files/pluie-menu.exe" >"$WORK/start-min.log" 2>&1 &)
+if dialog=$(find_window "$DIALOG_WINDOW" 60); then
+    client_origin "$dialog" 274 271
+    sleep 0.5
+    click_client "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
+    wait_gone "$DIALOG_WINDOW" 20 || fail "the dialog is still shown"
+    rain=""
+    poll 20 test -n "$(xdotool search --name "$RAIN_WINDOW" 2>/dev/null | head -n1)" || true
+    rain=$(xdotool search --name "$RAIN_WINDOW" 2>/dev/null | head -n1 || true)
+    if [ -z "$rain" ]; then
+        fail "no rain window after a minimized start"
+    else
+        sleep 1
+        geometry=$(window_geometry "$rain")
+        if [ "$geometry" = "1920x1080+0+0" ]; then
+            fail "the rain of a minimized start covers the screen"
+        else
+            pass "the rain of a minimized start does not cover the screen ($geometry)"
+        fi
+    fi
+    "$WINE_RUN" taskkill /im pluie.exe >/dev/null 2>&1 || true
+else
+    fail "no dialog from a minimized start: $(cat "$WORK/start-min.log")"
 fi
 wineserver -w
 
