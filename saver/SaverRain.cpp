@@ -7,6 +7,15 @@ namespace saver {
 namespace {
 
 volatile std::sig_atomic_t stop_requested = 0;
+volatile std::sig_atomic_t stop_signal = 0;
+
+// The finalizer of the SplitMix64 generator: every input bit changes about half the output's.
+std::uint64_t Mix(std::uint64_t v) {
+    v += 0x9E3779B97F4A7C15u;
+    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9u;
+    v = (v ^ (v >> 27)) * 0x94D049BB133111EBu;
+    return v ^ (v >> 31);
+}
 
 // The busy-wait looks at the stop request once in this many iterations, so that its pace
 // stays that of the program's own wait.
@@ -28,12 +37,27 @@ void RequestStop() noexcept {
     stop_requested = 1;
 }
 
+void RequestStopBySignal(int signal) noexcept {
+    stop_signal = signal;
+    stop_requested = 1;
+}
+
 bool StopRequested() noexcept {
     return stop_requested != 0;
 }
 
+int StopSignal() noexcept {
+    return stop_signal;
+}
+
 void ClearStopRequest() noexcept {
     stop_requested = 0;
+    stop_signal = 0;
+}
+
+std::uint32_t SaverSeed(std::uint32_t seconds, std::uint64_t process, std::uint64_t window) {
+    const std::uint64_t mixed = Mix(Mix(Mix(seconds) ^ process) ^ window);
+    return static_cast<std::uint32_t>(mixed ^ (mixed >> 32));
 }
 
 std::int64_t SpinWaitUnlessStopped(const volatile std::int32_t& spinCount) {
@@ -53,9 +77,13 @@ TSaverRain::TSaverRain(ui::TApplication& app) : TForm1(app) {
 }
 
 void TSaverRain::SaverCreate(ui::TObject* /*Sender*/) {
-    // As the rain window's own creation, less the settings dialog.
-    generator_ = rain::Lcg(Application().GetClock().WallSeconds());
+    // As the rain window's own creation, less the settings dialog; the generator is seeded
+    // by the run, which knows what tells this saver apart, before the first tick.
     Timer1.SetEnabled(true);
+}
+
+void TSaverRain::Seed(std::uint32_t seed) {
+    generator_ = rain::Lcg(seed);
 }
 
 void TSaverRain::SaverTimer(ui::TObject* /*Sender*/) {
@@ -103,11 +131,13 @@ std::unique_ptr<ui::NativeNotice> SaverBackend::OpenNotice(const ui::NoticeReque
     return std::make_unique<AnsweredNotice>();
 }
 
-int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInput) {
+int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInput,
+             SaverIdentity identity) {
     try {
         app.Initialize();
         TSaverRain* rain = nullptr;
         app.CreateForm(rain);
+        rain->Seed(SaverSeed(app.GetClock().WallSeconds(), identity.Process, identity.Window));
         rain->SetPresetGrid({settings.ColumnCount, settings.RowCount});
         rain->SpinCount = settings.SpinCount;
         if (!endOnInput) {

@@ -20,9 +20,19 @@ namespace saver {
 // tick looks at, and which also cuts short a busy-wait in progress, so the run ends within a
 // tick whatever the speed.
 void RequestStop() noexcept;
+// The same for a stop signal, kept so that the process can end by that signal once it has let
+// go of its windows (a daemon that sends SIGTERM takes any other end for a failure).
+void RequestStopBySignal(int signal) noexcept;
 bool StopRequested() noexcept;
+// The signal that asked for the stop; 0 when none did.
+int StopSignal() noexcept;
 // Clears the request (for a second run in the same process, as tests make).
 void ClearStopRequest() noexcept;
+
+// The generator's start for one saver: the clock's seconds mixed with what tells apart two
+// savers started in the same second (an idle-time daemon starts one per monitor at once): the
+// process and the window drawn in. Each input changes the seed throughout.
+std::uint32_t SaverSeed(std::uint32_t seconds, std::uint64_t process, std::uint64_t window);
 
 // Counts from 0 while the count is below spinCount, as the program's busy-wait does, and
 // stops early once a stop is requested. Returns the number of iterations made.
@@ -40,6 +50,8 @@ public:
     // every tick, so that the rain reaches the window's right and bottom edges on a screen
     // larger than the preset's; a smaller window (a preview) keeps the preset's grid.
     void SetPresetGrid(RainGrid grid);
+    // Starts the generator anew.
+    void Seed(std::uint32_t seed);
 
 private:
     void FitGridToWindow();
@@ -77,11 +89,19 @@ private:
     WindowFactory first_window_;
 };
 
-// The whole run on app: the rain window as the main window with the given grid and speed,
-// then the main loop. endOnInput: a left click or a key press ends the run (a window of its
-// own); otherwise input is left to whoever owns the window. Returns the exit code: 0 when the
-// run ended, 1 when the start-up failed (the error then went to the application's error
-// report, which a SaverBackend turns into a line).
-int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInput);
+// What tells this saver apart from others started in the same second.
+struct SaverIdentity {
+    std::uint64_t Process = 0;
+    std::uint64_t Window = 0;
+};
+
+// The whole run on app: the rain window as the main window with the given grid and speed, its
+// generator seeded by SaverSeed with the clock's seconds and `identity`, then the main loop.
+// endOnInput: a left click or a key press ends the run (a window of its own); otherwise input is
+// left to whoever owns the window. Returns the exit code: 0 when the run ended, 1 when the start-up
+// failed (the error then went to the application's error report, which a SaverBackend turns into a
+// line).
+int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInput,
+             SaverIdentity identity = {});
 
 } // namespace saver

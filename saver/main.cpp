@@ -1,9 +1,13 @@
 // pluie-saver: the rain alone, as idle-time daemons start screen savers. No dialog: the grid and
 // the speed come from the per-user settings file that the dialog of `pluie` writes. The rain
 // goes to the window the daemon names, to one given on the command line, to the root window,
-// or to a full-screen window of its own. SIGTERM (how daemons end their saver), SIGINT and
-// SIGHUP end the run within a tick with exit code 0. A display that cannot be used ends it
-// before any window, with one line on stderr and exit code 1.
+// or to full-screen windows of its own: one per monitor that the X server reports, each drawn
+// by a process of its own so that every monitor gets a whole rain of its own.
+//
+// SIGTERM (how daemons end their saver), SIGINT and SIGHUP end the run within a tick: the
+// windows are let go of (the connection to the display closed), then the process ends by that
+// same signal, its default action, as daemons expect of the programs they stop. A display
+// that cannot be used ends it before any window, with one line on stderr and exit code 1.
 
 #include "assets/Assets.h"
 #include "launcher/UserSettings.h"
@@ -12,32 +16,224 @@
 #include "saver/SaverSettings.h"
 #include "ui/Forms.h"
 #include "ui/qt/ForeignWindow.h"
+#include "ui/qt/Monitors.h"
 #include "ui/qt/QtBackend.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr const char* kProgram = "pluie-saver";
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-void OnStopSignal(int /*signal*/) {
-    saver::RequestStop();
+void OnStopSignal(int signal) {
+    saver::RequestStopBySignal(signal);
 }
 
 void InstallStopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal : kStopSignals) {
         sigaction(signal, &action, nullptr);
     }
+}
+
+// Ends the process by `signal` with its default action.
+[[noreturn]] void EndBySignal(int signal) {
+    std::fflush(nullptr);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+// Where one run draws: a window given (or the root window), a full-screen window of the
+// toolkit's, or a window of its own over one monitor.
+struct Where {
+    std::optional<ui::TRect> Monitor;
+    std::uint64_t MonitorIndex = 0;
+};
+
+// One saver's whole run in this process. Returns the exit code.
+int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& where) {
+    // The toolkit sees only the display option, the rest is ours.
+    std::vector<std::string> qtArgs{argv0 != nullptr ? argv0 : kProgram};
+    if (options.Display) {
+        qtArgs.insert(qtArgs.end(), {"-display", *options.Display});
+    }
+    std::vector<char*> qtArgv;
+    for (std::string& a : qtArgs) {
+        qtArgv.push_back(a.data());
+    }
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgs.size());
+    std::optional<ui::qt::QtBackend> started;
+    try {
+        started.emplace(qtArgc, qtArgv.data());
+    } catch (const ui::qt::DisplayUnusable& problem) {
+        // Said once, by the first monitor's run.
+        if (where.MonitorIndex == 0) {
+            std::cerr << kProgram << ": " << problem.what() << '\n';
+        }
+        return 1;
+    }
+    ui::qt::QtBackend& qt = *started;
+    qt.SetApplicationIcon(assets::AppIcon());
+
+    // The folder that the menu's launcher runs the program in, so that a choice made in the
+    // dialog from the menu serves the saver too.
+    const std::filesystem::path folder = pluie::desktop::UserSettingsFolder();
+    const saver::SaverSettings settings =
+        !folder.empty()
+            ? saver::ReadSaverSettings(folder, qt.FormatSettings(), qt.PrimaryScreenSize())
+            : saver::FallbackSettings("aucun dossier personnel n'est connu.",
+                                      qt.PrimaryScreenSize());
+    // Said once, by the first monitor's run.
+    if (!settings.Complaint.empty() && where.MonitorIndex == 0) {
+        std::cerr << saver::ComplaintLine(kProgram, folder / pluie::desktop::SettingsFileName,
+                                          settings)
+                  << '\n';
+    }
+
+    saver::SaverBackend backend(qt, std::cerr);
+    const char* display = options.Display ? options.Display->c_str() : nullptr;
+    ui::qt::ForeignWindowOptions drawing;
+    drawing.Gone = [] { saver::RequestStop(); };
+    drawing.ScaleAt = [&qt](int x, int y) { return qt.ScaleAt(x, y); };
+    saver::SaverIdentity identity{static_cast<std::uint64_t>(getpid()), 0};
+    bool endOnInput = false;
+    if (where.Monitor) {
+        // The first monitor's window takes the keyboard; a click or a key in any ends the run.
+        const ui::TRect area = *where.Monitor;
+        const bool grab = where.MonitorIndex == 0;
+        identity.Window = where.MonitorIndex + 1;
+        backend.SetFirstWindow([area, display, drawing, grab](ui::TForm& form) {
+            return ui::qt::OpenCoveringWindow(
+                form, area, display, drawing, [] { saver::RequestStop(); }, grab);
+        });
+    } else if (options.Where == saver::Target::OwnWindow) {
+        endOnInput = true;
+    } else {
+        const std::uint32_t id = options.Where == saver::Target::Given ? options.WindowId : 0;
+        identity.Window = id;
+        backend.SetFirstWindow([id, display, drawing](ui::TForm& form) {
+            return ui::qt::OpenForeignWindow(form, id, display, drawing);
+        });
+    }
+    ui::TApplication app(backend, kProgram);
+    return saver::RunSaver(app, settings, endOnInput, identity);
+}
+
+// One run per monitor, each in a child process. The run ends when the first child ends (a
+// click or a key on its monitor, its window gone, a failure): the others are stopped and its
+// exit code is the run's. A stop signal goes on to every child, and then ends this process.
+int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
+                  const std::vector<ui::TRect>& monitors) {
+    // A child's end is taken through sigwaitinfo, not a handler.
+    struct sigaction noted {};
+    noted.sa_handler = [](int) {};
+    sigemptyset(&noted.sa_mask);
+    sigaction(SIGCHLD, &noted, nullptr);
+    sigset_t waited;
+    sigemptyset(&waited);
+    sigaddset(&waited, SIGCHLD);
+    for (int signal : kStopSignals) {
+        sigaddset(&waited, signal);
+    }
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &waited, &before);
+
+    std::vector<pid_t> children;
+    int result = 0;
+    int endSignal = 0;
+    bool ending = false;
+    auto stopAll = [&children](int signal) {
+        for (pid_t child : children) {
+            kill(child, signal);
+        }
+    };
+    std::fflush(nullptr);
+    const pid_t self = getpid();
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            // A run whose parent is killed outright does not stay behind.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != self) {
+                _exit(1);
+            }
+            struct sigaction plain {};
+            plain.sa_handler = SIG_DFL;
+            sigemptyset(&plain.sa_mask);
+            sigaction(SIGCHLD, &plain, nullptr);
+            sigprocmask(SIG_SETMASK, &before, nullptr);
+            const int code = RunOne(options, argv0, Where{monitors[i], i});
+            if (const int signal = saver::StopSignal(); signal != 0) {
+                EndBySignal(signal);
+            }
+            std::fflush(nullptr);
+            _exit(code);
+        }
+        if (child < 0) {
+            std::cerr << kProgram << ": impossible de lancer la pluie d'un écran\n";
+            result = 1;
+            ending = true;
+            stopAll(SIGTERM);
+            break;
+        }
+        children.push_back(child);
+    }
+
+    while (!children.empty()) {
+        siginfo_t info{};
+        const int signal = sigwaitinfo(&waited, &info);
+        if (signal < 0) {
+            continue;
+        }
+        if (signal != SIGCHLD) {
+            if (endSignal == 0) {
+                endSignal = signal;
+                ending = true;
+                stopAll(signal);
+            }
+            continue;
+        }
+        int status = 0;
+        pid_t gone = 0;
+        while ((gone = waitpid(-1, &status, WNOHANG)) > 0) {
+            children.erase(std::remove(children.begin(), children.end(), gone), children.end());
+            if (!ending) {
+                ending = true;
+                result = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+                stopAll(SIGTERM);
+            }
+        }
+    }
+    if (endSignal != 0) {
+        EndBySignal(endSignal);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return result;
 }
 
 } // namespace
@@ -57,51 +253,21 @@ int main(int argc, char** argv) {
     // Installed before the toolkit starts, so that a request that comes while it connects is
     // not lost; the first tick then ends the run.
     InstallStopSignals();
+    const char* argv0 = argc > 0 ? argv[0] : kProgram;
 
-    // The toolkit sees only the display option, the rest is ours.
-    std::vector<std::string> qtArgs{argc > 0 ? argv[0] : kProgram};
-    if (options.Display) {
-        qtArgs.insert(qtArgs.end(), {"-display", *options.Display});
+    int code = 0;
+    const std::vector<ui::TRect> monitors =
+        options.Where == saver::Target::OwnWindow
+            ? ui::qt::ReportedMonitors(options.Display ? options.Display->c_str() : nullptr)
+            : std::vector<ui::TRect>{};
+    if (monitors.size() > 1) {
+        code = RunOnMonitors(options, argv0, monitors);
+    } else {
+        code = RunOne(options, argv0, Where{});
     }
-    std::vector<char*> qtArgv;
-    for (std::string& a : qtArgs) {
-        qtArgv.push_back(a.data());
+    // Everything of the run is gone by now, its windows let go of.
+    if (const int signal = saver::StopSignal(); signal != 0) {
+        EndBySignal(signal);
     }
-    qtArgv.push_back(nullptr);
-    int qtArgc = static_cast<int>(qtArgs.size());
-    std::optional<ui::qt::QtBackend> started;
-    try {
-        started.emplace(qtArgc, qtArgv.data());
-    } catch (const ui::qt::DisplayUnusable& problem) {
-        std::cerr << kProgram << ": " << problem.what() << '\n';
-        return 1;
-    }
-    ui::qt::QtBackend& qt = *started;
-    qt.SetApplicationIcon(assets::AppIcon());
-
-    // The folder that the menu's launcher runs the program in, so that a choice made in the
-    // dialog from the menu serves the saver too.
-    const std::filesystem::path folder = pluie::desktop::UserSettingsFolder();
-    const saver::SaverSettings settings =
-        !folder.empty()
-            ? saver::ReadSaverSettings(folder, qt.FormatSettings(), qt.PrimaryScreenSize())
-            : saver::FallbackSettings("aucun dossier personnel n'est connu.",
-                                      qt.PrimaryScreenSize());
-    if (!settings.Complaint.empty()) {
-        std::cerr << saver::ComplaintLine(kProgram, folder / pluie::desktop::SettingsFileName,
-                                          settings)
-                  << '\n';
-    }
-
-    saver::SaverBackend backend(qt, std::cerr);
-    const bool ownWindow = options.Where == saver::Target::OwnWindow;
-    if (!ownWindow) {
-        const std::uint32_t id = options.Where == saver::Target::Given ? options.WindowId : 0;
-        const char* display = options.Display ? options.Display->c_str() : nullptr;
-        backend.SetFirstWindow([id, display](ui::TForm& form) {
-            return ui::qt::OpenForeignWindow(form, id, display, [] { saver::RequestStop(); });
-        });
-    }
-    ui::TApplication app(backend, kProgram);
-    return saver::RunSaver(app, settings, ownWindow);
+    return code;
 }

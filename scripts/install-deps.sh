@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   libfreetype-dev libpng-dev
   clang libclang-rt-dev
-  libxcb1-dev libxcb-shm0-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xinerama0-dev
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-ipafont-gothic
   valgrind
@@ -24,6 +24,8 @@ packages=(
   # manager, the Debian package's tools and its checks.
   weston xwayland qt6-wayland
   openbox
+  # A nested X server with several monitors, for the screen saver's runs.
+  xserver-xephyr
   dpkg-dev lintian desktop-file-utils man-db
   # The idle-time daemons that start the screen saver in its tests, each run as its user runs
   # it (a session bus from dbus-run-session); xscreensaver's data package is the one it needs.

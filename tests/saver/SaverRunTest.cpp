@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -303,6 +304,75 @@ TEST_F(SaverRun, StartUpErrorBecomesALineNotABox) {
     const std::string text = lines.str();
     EXPECT_EQ(text.rfind("pluie-saver: ", 0), 0u) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+// Two savers started in the same second (one per monitor, by a daemon) differ in the process
+// or the window; each input changes the seed, and nothing else does.
+TEST(SaverSeedTest, MixesTheSecondWithTheProcessAndTheWindow) {
+    const std::uint32_t base = saver::SaverSeed(1'750'000'000u, 4242, 0x1c00007);
+    EXPECT_EQ(saver::SaverSeed(1'750'000'000u, 4242, 0x1c00007), base);
+    const std::uint32_t others[] = {
+        saver::SaverSeed(1'750'000'001u, 4242, 0x1c00007),
+        saver::SaverSeed(1'750'000'000u, 4243, 0x1c00007),
+        saver::SaverSeed(1'750'000'000u, 4242, 0x1c00008),
+        // Process and window swapped.
+        saver::SaverSeed(1'750'000'000u, 0x1c00007, 4242),
+        saver::SaverSeed(1'750'000'000u, 0, 0),
+    };
+    for (std::uint32_t other : others) {
+        EXPECT_NE(other, base);
+    }
+    // Neighbouring processes give seeds far apart, not neighbouring seeds.
+    EXPECT_GT(std::abs(static_cast<std::int64_t>(saver::SaverSeed(7, 4243, 0)) -
+                       static_cast<std::int64_t>(saver::SaverSeed(7, 4242, 0))),
+              1000);
+}
+
+// The pixels of each column slot after a second of rain on a 640 x 480 window of its own,
+// for a saver started at the given second with the given identity.
+std::vector<std::vector<ui::TPixel>> SlotsOfARun(std::uint32_t seconds,
+                                                 saver::SaverIdentity identity) {
+    saver::ClearStopRequest();
+    HeadlessBackend backend({640, 480}, seconds);
+    std::vector<std::vector<ui::TPixel>> slots(32);
+    backend.At(1000ms, [&] {
+        const ui::TBitmap& screen = backend.Windows().front().Screen;
+        for (int c = 0; c < 32; ++c) {
+            for (int y = 0; y < screen.Height(); ++y) {
+                for (int x = c * 20; x < c * 20 + 17; ++x) {
+                    slots[static_cast<std::size_t>(c)].push_back(screen.Pixel(x, y));
+                }
+            }
+        }
+        saver::RequestStop();
+    });
+    {
+        ui::TApplication app(backend, "/usr/bin/pluie-saver");
+        EXPECT_EQ(saver::RunSaver(app, Grid(51, 45), true, identity), 0);
+    }
+    saver::ClearStopRequest();
+    return slots;
+}
+
+int SameDrawnSlots(const std::vector<std::vector<ui::TPixel>>& a,
+                   const std::vector<std::vector<ui::TPixel>>& b) {
+    int same = 0;
+    for (std::size_t c = 0; c < a.size(); ++c) {
+        const bool drawn = std::any_of(a[c].begin(), a[c].end(),
+                                       [](ui::TPixel p) { return (p & 0xFFFFFFu) != 0; });
+        same += drawn && a[c] == b[c] ? 1 : 0;
+    }
+    return same;
+}
+
+TEST(SaverSeedTest, TwoSaversOfTheSameSecondDrawDifferentColumns) {
+    const auto first = SlotsOfARun(1'750'000'000u, {4242, 0});
+    const auto again = SlotsOfARun(1'750'000'000u, {4242, 0});
+    const auto otherProcess = SlotsOfARun(1'750'000'000u, {4243, 0});
+    const auto otherWindow = SlotsOfARun(1'750'000'000u, {4242, 2});
+    EXPECT_EQ(SameDrawnSlots(first, again), 32); // the same saver draws the same rain
+    EXPECT_EQ(SameDrawnSlots(first, otherProcess), 0);
+    EXPECT_EQ(SameDrawnSlots(first, otherWindow), 0);
 }
 
 TEST(SaverWait, CountsAsTheProgramsWaitUntilAStopIsRequested) {

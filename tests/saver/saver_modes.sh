@@ -11,13 +11,13 @@ start_saver() {
     (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" exec "$PLUIE" "$@") >"$WORK/saver.log" 2>&1 &
     PLUIE_PID=$!
 }
-# Sends SIGTERM and checks the exit code.
+# Sends SIGTERM and checks that the saver ended by it.
 term_saver() {
     kill -TERM "$PLUIE_PID"
     local code=0
     wait "$PLUIE_PID" || code=$?
     PLUIE_PID=""
-    expect_eq "$1: exit code after SIGTERM" "$code" 0
+    expect_eq "$1: ended by SIGTERM" "$code" 143
 }
 
 start_xvfb 640x480x24

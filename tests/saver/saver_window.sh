@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # pluie-saver on a window made by the test, named in XSCREENSAVER_WINDOW as the idle-time
 # daemon does: the rain inside that window only, in the grid's columns; nothing outside it
-# changes; SIGTERM ends the program at speed 0 with exit code 0 within 100 ms; the window is
+# changes; SIGTERM ends the program at speed 0, by that signal, within 100 ms; the window is
 # left as it was given, with no child window.
 # Usage: saver_window.sh path/to/pluie-saver path/to/saver-parent-window
 source "$(dirname "$0")/lib.sh"
@@ -66,7 +66,7 @@ for attempt in 1 2 3; do
     PLUIE_PID=""
     ms=$(((t1 - t0) / 1000))
     echo "SIGTERM to exit: $ms ms (exit code $code, try $attempt)"
-    expect_eq "exit code after SIGTERM" "$code" 0
+    expect_eq "ended by SIGTERM (exit status 128 + 15)" "$code" 143
     if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
     if [ "$ms" -lt 100 ]; then break; fi
 done

@@ -35,9 +35,8 @@ const xcb_screen_t* ScreenOf(const xcb_setup_t* setup, int number) {
 
 class ForeignWindow final : public NativeWindow {
 public:
-    ForeignWindow(TForm& form, std::uint32_t windowId, const char* display,
-                  std::function<void()> gone)
-        : form_(form), gone_(std::move(gone)) {
+    ForeignWindow(TForm& form, const char* display, ForeignWindowOptions options)
+        : form_(form), options_(std::move(options)) {
         int screenNumber = 0;
         connection_ = xcb_connect(display, &screenNumber);
         if (xcb_connection_has_error(connection_) != 0) {
@@ -46,18 +45,23 @@ public:
             throw Exception("impossible de joindre l'affichage " +
                             std::string(display != nullptr ? display : ""));
         }
-        try {
-            Open(windowId, screenNumber);
-        } catch (...) {
+        screen_ = ScreenOf(xcb_get_setup(connection_), screenNumber);
+        if (screen_ == nullptr) {
             xcb_disconnect(connection_);
             connection_ = nullptr;
-            throw;
+            throw Exception("l'écran " + std::to_string(screenNumber) + " n'existe pas");
         }
     }
 
     ~ForeignWindow() override {
+        if (connection_ == nullptr) {
+            return;
+        }
         if (gc_ != 0) {
             xcb_free_gc(connection_, gc_);
+        }
+        if (owned_ && !lost_) {
+            xcb_destroy_window(connection_, window_);
         }
         xcb_flush(connection_);
         xcb_disconnect(connection_);
@@ -66,11 +70,69 @@ public:
     ForeignWindow(const ForeignWindow&) = delete;
     ForeignWindow& operator=(const ForeignWindow&) = delete;
 
+    // Opens the window `windowId` (0: the root window). On failure the connection is closed
+    // by the destructor.
+    void Open(std::uint32_t windowId) {
+        window_ = windowId != 0 ? windowId : screen_->root;
+        name_ = windowId != 0 ? "la fenêtre " + Hex(window_) : "la fenêtre racine";
+        Attach(XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE);
+    }
+
+    // Makes the window over `area` and opens it.
+    void Create(TRect area, std::function<void()> input, bool grabKeyboard) {
+        input_ = std::move(input);
+        owned_ = true;
+        window_ = xcb_generate_id(connection_);
+        name_ = "la fenêtre " + Hex(window_);
+        // Override-redirect: placed where asked and kept above, with or without a window
+        // manager, as screen savers' windows are.
+        const std::uint32_t values[] = {screen_->black_pixel, 1};
+        xcb_void_cookie_t made = xcb_create_window_checked(
+            connection_, XCB_COPY_FROM_PARENT, window_, screen_->root,
+            static_cast<std::int16_t>(area.Left), static_cast<std::int16_t>(area.Top),
+            static_cast<std::uint16_t>(std::max(1, area.Width())),
+            static_cast<std::uint16_t>(std::max(1, area.Height())), 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        if (xcb_generic_error_t* failed = xcb_request_check(connection_, made)) {
+            std::free(failed);
+            owned_ = false;
+            throw Exception("impossible de créer une fenêtre sur l'affichage");
+        }
+        const char title[] = "pluie-saver";
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING, 8, sizeof title - 1, title);
+        Attach(XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE |
+               XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_KEY_PRESS);
+        xcb_map_window(connection_, window_);
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        if (grabKeyboard) {
+            xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_,
+                                XCB_CURRENT_TIME);
+            ReplyPtr<xcb_grab_keyboard_reply_t> grab(
+                xcb_grab_keyboard_reply(connection_,
+                                        xcb_grab_keyboard(connection_, 0, window_, XCB_CURRENT_TIME,
+                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                        nullptr));
+            // Without the grab (another program holds the keyboard) a key press in the window
+            // still ends the run once it has the focus.
+            static_cast<void>(grab);
+        }
+        xcb_flush(connection_);
+    }
+
     // The window is its owner's to show and hide.
     void Show(ShowState) override {}
     void Hide() override {}
     void SetEnabled(bool) override {}
-    TSize ClientSize() const override { return size_; }
+    // The window's events are read first, so that a new size or the window's end is seen at
+    // the form's next tick however little was drawn.
+    TSize ClientSize() const override {
+        PollEvents();
+        return {(device_size_.Width + scale_ - 1) / scale_,
+                (device_size_.Height + scale_ - 1) / scale_};
+    }
     void ControlChanged(TControl&) override {}
 
     void PushPixels(const TRect& area) override {
@@ -78,24 +140,33 @@ public:
             return;
         }
         const TBitmap& surface = form_.Surface();
-        const TRect r = Intersect(area, TRect{0, 0, std::min(surface.Width(), size_.Width),
-                                              std::min(surface.Height(), size_.Height)});
-        if (r.IsEmpty()) {
+        const TRect source = Intersect(area, TRect{0, 0, surface.Width(), surface.Height()});
+        // The area on the window, in device pixels, clipped to the window.
+        const TRect r = Intersect(TRect{source.Left * scale_, source.Top * scale_,
+                                        source.Right * scale_, source.Bottom * scale_},
+                                  TRect{0, 0, device_size_.Width, device_size_.Height});
+        if (source.IsEmpty() || r.IsEmpty()) {
             return;
         }
-        // A request holds at most max_rows_ rows of the surface's width; narrower areas hold
-        // more. The rows are copied out because an area's rows are not contiguous in the
-        // surface unless it spans its whole width.
+        // A request holds at most max_put_pixels_ pixels; narrower areas hold more rows. The
+        // rows are copied out because an area's rows are not contiguous in the surface unless
+        // it spans its whole width, and each pixel becomes scale_ x scale_ on the window.
         const auto width = static_cast<std::size_t>(r.Width());
         const int rowsPerPut = std::max(1, static_cast<int>(max_put_pixels_ / width));
         for (int top = r.Top; top < r.Bottom; top += rowsPerPut) {
             const int rows = std::min(rowsPerPut, r.Bottom - top);
             buffer_.resize(width * static_cast<std::size_t>(rows));
             for (int y = 0; y < rows; ++y) {
-                const TPixel* row = surface.ScanLine(top + y) + r.Left;
-                std::copy(row, row + width,
-                          buffer_.begin() +
-                              static_cast<std::ptrdiff_t>(y) * static_cast<std::ptrdiff_t>(width));
+                const TPixel* row = surface.ScanLine((top + y) / scale_);
+                TPixel* out = buffer_.data() +
+                              static_cast<std::ptrdiff_t>(y) * static_cast<std::ptrdiff_t>(width);
+                if (scale_ == 1) {
+                    std::copy(row + r.Left, row + r.Right, out);
+                } else {
+                    for (int x = r.Left; x < r.Right; ++x) {
+                        *out++ = row[x / scale_];
+                    }
+                }
             }
             xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
                           static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows),
@@ -108,20 +179,13 @@ public:
     }
 
 private:
-    void Open(std::uint32_t windowId, int screenNumber) {
+    // Follows the window and checks that it takes the library's pixels.
+    void Attach(std::uint32_t mask) {
         const xcb_setup_t* setup = xcb_get_setup(connection_);
-        const xcb_screen_t* screen = ScreenOf(setup, screenNumber);
-        if (screen == nullptr) {
-            throw Exception("l'écran " + std::to_string(screenNumber) + " n'existe pas");
-        }
-        window_ = windowId != 0 ? windowId : screen->root;
-        const std::string name = windowId != 0 ? "la fenêtre " + Hex(window_) : "la fenêtre racine";
-
         // Its owner may resize it under the rain: the size is followed from the notices of
         // its structure, asked for before its size is read so that no change falls between.
         // Its exposes go to the library, as those of a window of the program's own do. Each
         // client has its own mask on a window, so this takes nothing from the owner.
-        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
         xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &mask);
 
         xcb_generic_error_t* error = nullptr;
@@ -135,17 +199,28 @@ private:
         std::free(error);
         // A pixmap id answers the geometry request too, but has no window attributes.
         if (geometry == nullptr || attributes == nullptr) {
-            throw Exception(name + " n'existe pas");
+            throw Exception(name_ + " n'existe pas");
         }
         if (attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
-            throw Exception(name + " ne reçoit pas de dessin");
+            throw Exception(name_ + " ne reçoit pas de dessin");
         }
         if (!TakesLibraryPixels(setup, geometry->depth, VisualOf(setup, attributes->visual))) {
-            throw Exception(name + " a un format de pixels non pris en charge (profondeur " +
+            throw Exception(name_ + " a un format de pixels non pris en charge (profondeur " +
                             std::to_string(geometry->depth) + ")");
         }
         depth_ = geometry->depth;
-        size_ = {geometry->width, geometry->height};
+        device_size_ = {geometry->width, geometry->height};
+        if (options_.ScaleAt) {
+            // The screen is the one under the window's middle.
+            ReplyPtr<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+                connection_,
+                xcb_translate_coordinates(connection_, window_, screen_->root,
+                                          static_cast<std::int16_t>(geometry->width / 2),
+                                          static_cast<std::int16_t>(geometry->height / 2)),
+                nullptr));
+            scale_ = std::max(1, at != nullptr ? options_.ScaleAt(at->dst_x, at->dst_y)
+                                               : options_.ScaleAt(0, 0));
+        }
 
         // A request's length is counted in 4-byte units; the put's own fields take 24 bytes.
         const std::uint32_t maxUnits = xcb_get_maximum_request_length(connection_);
@@ -156,14 +231,19 @@ private:
         if (xcb_generic_error_t* failed = xcb_request_check(connection_, created)) {
             std::free(failed);
             gc_ = 0;
-            throw Exception(name + " ne reçoit pas de dessin");
+            throw Exception(name_ + " ne reçoit pas de dessin");
         }
     }
 
     // Errors of the puts arrive later as events; a window that is gone ends the run. A new
     // size of the window is taken as its client size, which the form follows at its next
-    // tick. An expose is posted to the library, which paints the area at its next step.
-    void PollEvents() {
+    // tick. An expose is posted to the library, which paints the area at its next step. On a
+    // window of its own, a left click or a key press is the user's input.
+    void PollEvents() const {
+        if (lost_) {
+            return;
+        }
+        bool input = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
             const std::uint8_t type = event->response_type & 0x7F;
             if (type == 0) {
@@ -176,47 +256,72 @@ private:
                 const auto* configure =
                     reinterpret_cast<const xcb_configure_notify_event_t*>(event);
                 if (configure->window == window_) {
-                    size_ = {configure->width, configure->height};
+                    device_size_ = {configure->width, configure->height};
                 }
             } else if (type == XCB_EXPOSE) {
                 const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
                 if (expose->window == window_) {
+                    // In the form's pixels: every one that the exposed area touches.
                     form_.Application().PostInput(InputEvent::Expose(
-                        form_, TRect{expose->x, expose->y, expose->x + expose->width,
-                                     expose->y + expose->height}));
+                        form_, TRect{expose->x / scale_, expose->y / scale_,
+                                     (expose->x + expose->width + scale_ - 1) / scale_,
+                                     (expose->y + expose->height + scale_ - 1) / scale_}));
                 }
             } else if (type == XCB_DESTROY_NOTIFY) {
                 if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window_) {
                     lost_ = true;
                 }
+            } else if (type == XCB_BUTTON_PRESS) {
+                input = input || reinterpret_cast<const xcb_button_press_event_t*>(event)->detail ==
+                                     XCB_BUTTON_INDEX_1;
+            } else if (type == XCB_KEY_PRESS) {
+                input = true;
             }
             std::free(event);
         }
         if (xcb_connection_has_error(connection_) != 0) {
             lost_ = true;
         }
-        if (lost_ && gone_) {
-            gone_();
+        if (input && input_) {
+            input_();
+        }
+        if (lost_ && options_.Gone) {
+            options_.Gone();
         }
     }
 
     TForm& form_;
-    std::function<void()> gone_;
+    ForeignWindowOptions options_;
+    std::function<void()> input_;
     xcb_connection_t* connection_ = nullptr;
+    const xcb_screen_t* screen_ = nullptr;
     xcb_window_t window_ = 0;
+    bool owned_ = false;
+    std::string name_;
     xcb_gcontext_t gc_ = 0;
     std::uint8_t depth_ = 24;
-    TSize size_;
+    int scale_ = 1;
+    mutable TSize device_size_;
     std::size_t max_put_pixels_ = 1;
     std::vector<TPixel> buffer_;
-    bool lost_ = false;
+    mutable bool lost_ = false;
 };
 
 } // namespace
 
 std::unique_ptr<NativeWindow> OpenForeignWindow(TForm& form, std::uint32_t windowId,
-                                                const char* display, std::function<void()> gone) {
-    return std::make_unique<ForeignWindow>(form, windowId, display, std::move(gone));
+                                                const char* display, ForeignWindowOptions options) {
+    auto window = std::make_unique<ForeignWindow>(form, display, std::move(options));
+    window->Open(windowId);
+    return window;
+}
+
+std::unique_ptr<NativeWindow> OpenCoveringWindow(TForm& form, TRect area, const char* display,
+                                                 ForeignWindowOptions options,
+                                                 std::function<void()> input, bool grabKeyboard) {
+    auto window = std::make_unique<ForeignWindow>(form, display, std::move(options));
+    window->Create(area, std::move(input), grabKeyboard);
+    return window;
 }
 
 } // namespace ui::qt

@@ -132,11 +132,16 @@ QtWindow::QtWindow(QtBackend& backend, TForm& form)
     BuildTabChain();
     // A window that shows no controls (the rain) is painted straight from the surface, held in an
     // image that the X server shares: one copy of its pixels, and a push is one request.
-    // Dialogs keep Qt's painting, which their controls need.
+    // Dialogs keep Qt's painting, which their controls need; so does a screen at a scale above
+    // 1, where Qt draws each of the surface's pixels as a square of device pixels and the
+    // shared image, which holds device pixels, would fill only part of the window.
     const bool shows_controls = std::any_of(mirrors_.begin(), mirrors_.end(), [](const auto& m) {
         return m.second->Widget != nullptr;
     });
-    if (!shows_controls && ShmImage::Available(XConnection())) {
+    const QScreen* screen =
+        widget_->screen() != nullptr ? widget_->screen() : QGuiApplication::primaryScreen();
+    const bool unscaled = screen == nullptr || screen->devicePixelRatio() == 1.0;
+    if (!shows_controls && unscaled && ShmImage::Available(XConnection())) {
         widget_->setAttribute(Qt::WA_NativeWindow);
         widget_->SetPaintedDirectly(true);
     }

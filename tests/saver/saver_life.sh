@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# How pluie-saver ends and follows its window: SIGTERM, SIGINT and SIGHUP end it by that same
+# signal (as daemons expect of the programs they stop) once it has let go of the window, which
+# is left as it was given; a window shrunk to 1 x 1 is still followed: grown again it gets the
+# rain over its new size, destroyed it ends the saver.
+# Usage: saver_life.sh path/to/pluie-saver path/to/saver-parent-window
+source "$(dirname "$0")/lib.sh"
+
+start_saver() {
+    (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" exec "$PLUIE" -window-id "$1") \
+        >"$WORK/saver.log" 2>&1 &
+    PLUIE_PID=$!
+}
+# Waits (generously, the machine may be loaded) until the saver has painted the window, whose
+# area is $1: none of the window's own colour is left, and the rain lights 2000 pixels.
+wait_painted() {
+    for _ in $(seq 100); do
+        screenshot "$WORK/wait.png"
+        if [ "$(count_colour "$WORK/wait.png" "$1" 'rgb(32,48,96)' 2)" -eq 0 ] &&
+            [ "$(count_lit "$WORK/wait.png" "$1")" -ge 2000 ]; then
+            return 0
+        fi
+        running || return 1
+        sleep 0.2
+    done
+    return 1
+}
+
+start_xvfb 640x480x24
+settings_folder
+printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+start_parent 300 200 100 50 203060
+id=$PARENT_ID
+[ -n "$id" ] || { fail "the parent window did not start"; finish; }
+
+# Each stop signal: the process ends by it, the window stays, the saver's connection is gone.
+for signal in TERM INT HUP; do
+    start_saver "$id"
+    wait_painted 300x200+100+50 || fail "SIG$signal: no rain in the window"
+    kill -"$signal" "$PLUIE_PID"
+    code=0
+    wait "$PLUIE_PID" || code=$?
+    PLUIE_PID=""
+    expect_eq "SIG$signal: ended by that signal" "$code" "$((128 + $(kill -l "$signal")))"
+    expect_eq "SIG$signal: nothing on standard error" "$(wc -c <"$WORK/saver.log")" 0
+    xwininfo -id "$id" >/dev/null 2>&1 && pass "SIG$signal: the window is still there" ||
+        fail "SIG$signal: the window is gone"
+done
+
+# Shrunk to 1 x 1, then grown again: the rain fills the new size.
+start_saver "$id"
+wait_painted 300x200+100+50 || fail "no rain before the shrink"
+xdotool windowsize "$id" 1 1
+sleep 1
+xdotool windowsize "$id" 400 300
+wait_painted 400x300+100+50 && pass "1 x 1 then grown: the rain over the new size" ||
+    fail "1 x 1 then grown: the window is not painted over"
+screenshot "$WORK/regrown.png"
+expect_ge "1 x 1 then grown: rain in the new part" \
+    "$(count_lit "$WORK/regrown.png" 100x300+400+50)" 1000
+
+# Shrunk to 1 x 1, then destroyed: the saver ends by itself.
+xdotool windowsize "$id" 1 1
+sleep 1
+running || fail "the saver ended at the shrink"
+stop_parent
+for _ in $(seq 200); do running || break; sleep 0.05; done
+if running; then fail "1 x 1 then destroyed: the saver runs on"; else
+    code=0; wait "$PLUIE_PID" || code=$?; PLUIE_PID=""
+    expect_eq "1 x 1 then destroyed: exit code" "$code" 0
+fi
+finish
