@@ -104,8 +104,13 @@ std::optional<ui::TSize> PrimaryScreenSize(int argc, char** argv) {
         if (quiet >= 0) {
             dup2(quiet, STDERR_FILENO);
         }
-        ui::qt::QtBackend backend(argc, argv);
-        const std::optional<ui::TSize> size = backend.PrimaryScreenSize();
+        std::optional<ui::TSize> size;
+        try {
+            ui::qt::QtBackend backend(argc, argv);
+            size = backend.PrimaryScreenSize();
+        } catch (const ui::qt::DisplayUnusable&) {
+            _exit(1);
+        }
         if (size) {
             const int values[2] = {size->Width, size->Height};
             const ssize_t written = write(ends[1], values, sizeof values);
