@@ -39,23 +39,20 @@ start_xvfb 2560x1440x24
 settings_folder
 printf '7\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt" # 1680X1050: 96 columns, rows 0 to 70
 
-# ---- Scale 1: the grid grown to the screen.
-start_saver
-wait_rain 17x1440+2540+0 200 "$WORK/own.png" || fail "own window: no rain at the right edge"
-sleep 2
-screenshot "$WORK/own.png"
-check_edges "$WORK/own.png" "own window"
-check_slots "$WORK/own.png" 2560x1440+0+0 17 3 12 "own window"
-term_saver
-
-xsetroot -solid black
-start_saver -root
-wait_rain 17x1440+2540+0 200 "$WORK/root.png" || fail "-root: no rain at the right edge"
-sleep 2
-screenshot "$WORK/root.png"
-check_edges "$WORK/root.png" "-root"
-check_slots "$WORK/root.png" 2560x1440+0+0 17 3 12 "-root"
-term_saver
+# ---- Scale 1: the grid grown to the screen, on a window of its own and on the root window.
+for where in own root; do
+    what="own window"
+    args=()
+    if [ "$where" = root ]; then what="-root"; args=(-root); fi
+    xsetroot -solid black
+    start_saver "${args[@]}"
+    wait_rain 17x1440+2540+0 200 "$WORK/$where.png" || fail "$what: no rain at the right edge"
+    sleep 2
+    screenshot "$WORK/$where.png"
+    check_edges "$WORK/$where.png" "$what"
+    check_slots "$WORK/$where.png" 2560x1440+0+0 17 3 12 "$what"
+    term_saver
+done
 
 # ---- Scale 2.
 echo 'Xft.dpi: 192' | xrdb -merge
