@@ -749,4 +749,25 @@ TEST_F(QtBackendTest, TimersTickInTheLoopAroundAnOpenNotice) {
     EXPECT_EQ(OpenBox(), nullptr);
 }
 
+// The scale a saver draws at: Qt's device pixel ratio rounded as Qt rounds it for the
+// program's windows, never below 1.
+TEST(WholeScaleTest, NearestWholeNumberAtLeastOne) {
+    const std::pair<double, int> cases[] = {
+        {1.0, 1},
+        {1.25, 1},
+        {1.49, 1},
+        {1.5, 2},
+        {2.0, 2},
+        {2.5, 3},
+        {3.0, 3},
+        {0.5, 1},
+        {0.0, 1},
+        {-2.0, 1},
+        {std::numeric_limits<double>::quiet_NaN(), 1},
+    };
+    for (const auto& [ratio, scale] : cases) {
+        EXPECT_EQ(ui::qt::WholeScale(ratio), scale) << ratio;
+    }
+}
+
 } // namespace

@@ -71,6 +71,14 @@ QtBackend::QtBackend(int& argc, char** argv) : argc_(argc) {
 
 QtBackend::~QtBackend() = default;
 
+int WholeScale(double devicePixelRatio) {
+    // Not a number, or below 1, gives 1; beyond any screen's ratio is held there.
+    if (!(devicePixelRatio >= 1.5)) {
+        return 1;
+    }
+    return static_cast<int>(std::lround(std::min(devicePixelRatio, 64.0)));
+}
+
 std::optional<TSize> QtBackend::PrimaryScreenSize() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
@@ -90,8 +98,7 @@ int QtBackend::ScaleAt(int x, int y) const {
             break;
         }
     }
-    const double ratio = found != nullptr ? found->devicePixelRatio() : 1.0;
-    return std::max(1, static_cast<int>(std::lround(ratio)));
+    return WholeScale(found != nullptr ? found->devicePixelRatio() : 1.0);
 }
 
 void QtBackend::SetApplicationIcon(std::span<const std::uint8_t> png) {

@@ -43,6 +43,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The scale of a window on a screen of the given device pixel ratio: the whole number nearest
+// to it (halves upwards, as Qt rounds the ratio itself), at least 1.
+int WholeScale(double devicePixelRatio);
+
 class QtBackend final : public Backend {
 public:
     // Owns the QApplication; Qt takes its own options out of argv. Throws DisplayUnusable,
