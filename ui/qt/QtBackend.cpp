@@ -4,19 +4,26 @@
 #include "ui/qt/QtNotice.h"
 #include "ui/qt/QtWindow.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QByteArray>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLocale>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ui::qt {
 
@@ -36,6 +43,40 @@ void PreferX11() {
 
 } // namespace
 
+// Looks at the X events before Qt does: the destruction of a watched window, and the errors
+// of requests on a window that is gone.
+class QtBackend::DestroyFilter final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* /*result*/) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const std::uint8_t kind = event->response_type & 0x7F;
+        if (kind == 0) {
+            const auto* error = static_cast<const xcb_generic_error_t*>(message);
+            return destroyed_.contains(error->resource_id);
+        }
+        if (kind == XCB_DESTROY_NOTIFY) {
+            const auto* destroy = static_cast<const xcb_destroy_notify_event_t*>(message);
+            for (auto& [widget, destroyed] : watched_) {
+                if (widget->internalWinId() == destroy->window &&
+                    destroy->event == destroy->window) {
+                    destroyed_.insert(destroy->window);
+                    destroyed();
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
+    std::unordered_map<QWidget*, std::function<void()>> watched_;
+    // The ids of windows that were destroyed under the program: the server does not give
+    // them to anyone else while the program's connection lasts.
+    std::unordered_set<std::uint32_t> destroyed_;
+};
+
 QtBackend::QtBackend(int& argc, char** argv) : argc_(argc) {
     PreferX11();
     // Held until Qt has its own connection (see DisplayCheck).
@@ -51,6 +92,10 @@ QtBackend::QtBackend(int& argc, char** argv) : argc_(argc) {
     // One look on every desktop, whatever theme it has.
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setQuitOnLastWindowClosed(false);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        destroy_filter_ = std::make_unique<DestroyFilter>();
+        app_->installNativeEventFilter(destroy_filter_.get());
+    }
     wake_ = std::make_unique<QTimer>();
     wake_->setSingleShot(true);
     wake_->setTimerType(Qt::PreciseTimer);
@@ -69,7 +114,24 @@ QtBackend::QtBackend(int& argc, char** argv) : argc_(argc) {
     }
 }
 
-QtBackend::~QtBackend() = default;
+QtBackend::~QtBackend() {
+    // The filter goes first, with the application still there to take it out.
+    if (destroy_filter_ != nullptr) {
+        app_->removeNativeEventFilter(destroy_filter_.get());
+    }
+}
+
+void QtBackend::Watch(QWidget& widget, std::function<void()> destroyed) {
+    if (destroy_filter_ != nullptr) {
+        destroy_filter_->watched_[&widget] = std::move(destroyed);
+    }
+}
+
+void QtBackend::Unwatch(QWidget& widget) {
+    if (destroy_filter_ != nullptr) {
+        destroy_filter_->watched_.erase(&widget);
+    }
+}
 
 int WholeScale(double devicePixelRatio) {
     // Not a number, or below 1, gives 1; beyond any screen's ratio is held there.
@@ -113,7 +175,7 @@ std::unique_ptr<NativeWindow> QtBackend::CreateNativeWindow(TForm& form) {
 }
 
 std::unique_ptr<NativeNotice> QtBackend::OpenNotice(const NoticeRequest& request) {
-    return std::make_unique<QtNotice>(request);
+    return std::make_unique<QtNotice>(*this, request);
 }
 
 void QtBackend::Queue(InputEvent event) {

@@ -24,6 +24,7 @@
 #include "ui/Backend.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,6 +34,7 @@
 
 class QApplication;
 class QTimer;
+class QWidget;
 
 namespace ui::qt {
 
@@ -77,10 +79,19 @@ public:
 
     // Used by the windows: input seen by a widget, handed to the library by Poll or Wait.
     void Queue(InputEvent event);
+
+    // A top-level widget whose X window another program may destroy (a task manager, a
+    // window manager, xdotool windowclose): when the server reports it gone, `destroyed` runs
+    // from the backend's event handling (so it may only queue input and note the loss), and
+    // the X errors that later requests on that window cause are dropped, since nothing is
+    // wrong with the program. Watched until Unwatch; nothing happens on other platforms.
+    void Watch(QWidget& widget, std::function<void()> destroyed);
+    void Unwatch(QWidget& widget);
     // The family that stands in for the library's font names.
     const std::string& FontFamily() const { return font_family_; }
 
 private:
+    class DestroyFilter;
     void Deliver(InputSink& sink);
 
     int argc_;
@@ -90,6 +101,7 @@ private:
     TFormatSettings format_;
     std::string font_family_;
     std::vector<InputEvent> pending_;
+    std::unique_ptr<DestroyFilter> destroy_filter_;
 };
 
 } // namespace ui::qt

@@ -1,5 +1,6 @@
 #include "ui/qt/QtNotice.h"
 
+#include "ui/qt/QtBackend.h"
 #include "ui/qt/Widgets.h"
 
 #include <QApplication>
@@ -7,7 +8,8 @@
 
 namespace ui::qt {
 
-QtNotice::QtNotice(const NoticeRequest& request) : box_(std::make_unique<QMessageBox>()) {
+QtNotice::QtNotice(QtBackend& backend, const NoticeRequest& request)
+    : backend_(backend), box_(std::make_unique<QMessageBox>()) {
     previous_ = QApplication::activeWindow();
     box_->setWindowTitle(Utf8(request.Caption));
     box_->setTextFormat(Qt::PlainText);
@@ -25,11 +27,14 @@ QtNotice::QtNotice(const NoticeRequest& request) : box_(std::make_unique<QMessag
     // Not exec(): the library runs its own loop while the box is up, so timers go on. Every
     // other window is blocked, as the library holds them while a notice is open.
     box_->setWindowModality(Qt::ApplicationModal);
+    backend_.Watch(*box_, [this] { answered_ = true; });
     box_->show();
     box_->raise();
     box_->activateWindow();
 }
 
-QtNotice::~QtNotice() = default;
+QtNotice::~QtNotice() {
+    backend_.Unwatch(*box_);
+}
 
 } // namespace ui::qt

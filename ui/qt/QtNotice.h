@@ -13,9 +13,12 @@ class QMessageBox;
 
 namespace ui::qt {
 
+class QtBackend;
+
+// A box that another program destroys counts as answered, as closing it would.
 class QtNotice final : public NativeNotice {
 public:
-    explicit QtNotice(const NoticeRequest& request);
+    QtNotice(QtBackend& backend, const NoticeRequest& request);
     ~QtNotice() override;
     QtNotice(const QtNotice&) = delete;
     QtNotice& operator=(const QtNotice&) = delete;
@@ -23,6 +26,7 @@ public:
     bool Answered() const override { return answered_; }
 
 private:
+    QtBackend& backend_;
     std::unique_ptr<QMessageBox> box_;
     QPointer<QWidget> previous_;
     bool answered_ = false;

@@ -145,9 +145,19 @@ QtWindow::QtWindow(QtBackend& backend, TForm& form)
         widget_->setAttribute(Qt::WA_NativeWindow);
         widget_->SetPaintedDirectly(true);
     }
+    backend_.Watch(*widget_, [this] { DestroyedByOthers(); });
 }
 
-QtWindow::~QtWindow() = default;
+QtWindow::~QtWindow() {
+    backend_.Unwatch(*widget_);
+}
+
+void QtWindow::DestroyedByOthers() {
+    // As a close request would: the dialog ends, the main window ends the program. The window
+    // gets no pixels from now on; Qt still holds it until the library lets the form go.
+    destroyed_by_others_ = true;
+    Queue(InputEvent::CloseRequest(form_));
+}
 
 QWidget* QtWindow::Widget() const {
     return widget_.get();
@@ -401,6 +411,11 @@ void QtWindow::Show(ShowState state) {
     if (auto* box = qobject_cast<QLineEdit*>(first)) {
         box->selectAll();
     }
+    // A window destroyed while hidden cannot come back: the close request goes again, now
+    // that the library holds the form as shown.
+    if (destroyed_by_others_) {
+        Queue(InputEvent::CloseRequest(form_));
+    }
 }
 
 void QtWindow::Hide() {
@@ -440,7 +455,7 @@ bool QtWindow::PaintsFromImage() const {
 }
 
 void QtWindow::PushPixels(const TRect& area) {
-    if (!widget_->isVisible() || area.IsEmpty()) {
+    if (!widget_->isVisible() || area.IsEmpty() || destroyed_by_others_) {
         return;
     }
     if (widget_->PaintedDirectly()) {

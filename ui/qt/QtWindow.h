@@ -62,6 +62,8 @@ private:
     void BuildControls();
     void BuildTabChain();
     void Update(Mirror& mirror);
+    // The X window was destroyed by another program: the library hears it as a close request.
+    void DestroyedByOthers();
 
     QtBackend& backend_;
     TForm& form_;
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<ShmImage> image_;
     std::unordered_map<const TControl*, std::unique_ptr<Mirror>> mirrors_;
     std::vector<QWidget*> tab_chain_;
+    bool destroyed_by_others_ = false;
 };
 
 } // namespace ui::qt

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Windows of the program destroyed by another program (xdotool windowclose, as a task manager
+# or a window manager may do it). The settings dialog ends as by a close request (no grid,
+# nothing written: the rain comes at once, only its heads in the top-left cell); the rain
+# window's destruction ends the program with exit code 0; so does that of pluie-saver's own
+# window; a notice that goes counts as answered.
+# Usage: destroyed_window.sh path/to/pluie path/to/pluie-saver
+set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/x11.sh"
+start_session "${1:?usage: $0 path/to/pluie path/to/pluie-saver}"
+SAVER=$(readlink -f "${2:?usage: $0 path/to/pluie path/to/pluie-saver}")
+
+start_xvfb
+
+# ---- The dialog, then the rain window.
+settings_file '7\r\n0\r\n'
+start_pluie
+if dialog=$(find_window "$DIALOG_WINDOW" 30); then
+    sleep 1
+    xdotool windowclose "$dialog"
+    if rain=$(find_window "$RAIN_WINDOW" 30); then
+        pass "the rain comes once the dialog is destroyed"
+        sleep 1
+        screenshot "$WORK/rain.png"
+        # No grid was chosen: nothing is drawn right of or below the top-left cell.
+        expect_eq "no grid: nothing lit beyond the top-left cell" \
+            "$(count_lit "$WORK/rain.png" 1263x1024+17+0) $(count_lit "$WORK/rain.png" 17x1006+0+18)" "0 0"
+        expect_eq "settings file untouched" "$(settings_bytes)" "37 0d 0a 30 0d 0a"
+        xdotool windowclose "$rain"
+        wait_exit 20
+        expect_eq "exit code once the rain window is destroyed" "$PLUIE_EXIT" 0
+    else
+        fail "no rain window after the dialog was destroyed"
+    fi
+else
+    fail "no settings dialog: $(cat "$WORK/pluie.log")"
+fi
+if grep -q 'XCB error' "$WORK/pluie.log"; then
+    fail "X errors reported: $(grep -m3 'XCB error' "$WORK/pluie.log")"
+else
+    pass "no X error reported"
+fi
+
+# ---- The notices of a run without the settings file: each destroyed one counts as answered.
+rm -f "$WORK/Ecran.txt"
+start_pluie
+previous=none
+for n in 1 2; do
+    if notice=$(find_other_window "$BOX_WINDOW" "$previous" 30); then
+        sleep 0.5
+        xdotool windowclose "$notice"
+        previous=$notice
+    else
+        fail "notice $n not shown"
+        break
+    fi
+done
+wait_exit 20
+expect_eq "exit code once both notices are destroyed" "$PLUIE_EXIT" 0
+expect_eq "no settings file created" "$(settings_bytes)" none
+
+# ---- pluie-saver's own window.
+mkdir -p "$WORK/home"
+(cd "$WORK" && HOME="$WORK/home" exec "$SAVER") >"$WORK/pluie.log" 2>&1 &
+PLUIE_PID=$!
+if saver=$(find_window "$RAIN_WINDOW" 30); then
+    sleep 1
+    xdotool windowclose "$saver"
+    wait_exit 20
+    expect_eq "pluie-saver: exit code once its window is destroyed" "$PLUIE_EXIT" 0
+else
+    fail "pluie-saver: no window: $(cat "$WORK/pluie.log")"
+fi
+finish
