@@ -17,6 +17,9 @@ for n in 1 2; do
     else
         fail "notice $n did not wait"
     fi
+    # Captioned with the application title, the program file's name as it is (xdotool's
+    # search ignores case; the name itself does not).
+    expect_eq "caption of notice $n" "$(xdotool getwindowname "$notice")" pluie
     screenshot "$WORK/notice$n.png"
     geometry=$(window_geometry "$notice")
     # The notice shows dark text on its face.
