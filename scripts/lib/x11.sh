@@ -29,6 +29,8 @@ CLOSE_BUTTON_Y=248
 PLUIE=${PLUIE:-}     # the program under test (start_session)
 WORK=${WORK:-}       # the scratch folder: the program's current folder, logs, screenshots
 XVFB_PID=${XVFB_PID:-}
+XEPHYR_PID=${XEPHYR_PID:-}
+HOST_DISPLAY=${HOST_DISPLAY:-}
 WM_PID=${WM_PID:-}
 PLUIE_PID=${PLUIE_PID:-}
 PLUIE_EXIT=${PLUIE_EXIT:-}
@@ -52,6 +54,7 @@ start_session() {
 end_session() {
     stop_program
     stop_window_manager
+    stop_xephyr
     stop_xvfb
     if [ -n "$WORK" ]; then
         if [ "${KEEP_E2E:-}" = "" ]; then
@@ -109,6 +112,50 @@ stop_xvfb() {
         kill "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true
         XVFB_PID=""
+    fi
+}
+
+# start_xephyr WIDTHxHEIGHT...: starts a nested X server (Xephyr) in the server of start_xvfb,
+# on a free display of the same range, with one screen per size given, joined side by side by
+# Xinerama when there are several (the monitors of one desktop); exports DISPLAY as the nested
+# server's, the outer one's staying in HOST_DISPLAY.
+start_xephyr() {
+    local range=${PLUIE_DISPLAYS:-200-999} screens=() size n _
+    local first=${range%-*} last=${range#*-}
+    for size in "$@"; do screens+=(-screen "$size"); done
+    if [ "$#" -gt 1 ]; then screens+=(+xinerama); fi
+    HOST_DISPLAY=$DISPLAY
+    for _ in $(seq 20); do
+        n=$((first + RANDOM % (last - first + 1)))
+        if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
+            continue
+        fi
+        Xephyr ":$n" "${screens[@]}" -nolisten tcp -noreset >"${WORK:-/tmp}/xephyr.log" 2>&1 &
+        XEPHYR_PID=$!
+        for _ in $(seq 200); do
+            if ! kill -0 "$XEPHYR_PID" 2>/dev/null; then
+                break
+            fi
+            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.05
+        done
+        stop_xephyr
+    done
+    echo "Xephyr did not start" >&2
+    cat "${WORK:-/tmp}/xephyr.log" >&2
+    return 1
+}
+
+# Ends the nested server of start_xephyr, if any; DISPLAY is the outer server's again.
+stop_xephyr() {
+    if [ -n "$XEPHYR_PID" ]; then
+        kill "$XEPHYR_PID" 2>/dev/null || true
+        wait "$XEPHYR_PID" 2>/dev/null || true
+        XEPHYR_PID=""
+        export DISPLAY=$HOST_DISPLAY
     fi
 }
 

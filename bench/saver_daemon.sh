@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Figures of the screen saver under the X screen-saver daemon, beside the program's rain on the
+# same grid: the 1280X1024 preset at speed 0 on 1280 x 1024 monitors, the package's files in
+# place and the daemon run by a normal user as in the daemon tests (tests/daemon/session.sh).
+# Every run is on a nested X server (Xephyr) inside Xvfb, with one monitor, or two joined by
+# Xinerama (the daemon starts one saver per monitor):
+# - CPU seconds per second of the savers together, and per monitor;
+# - the two X servers' CPU per second beside them;
+# and for pluie's rain on one monitor the same two figures.
+#
+#   bench/saver_daemon.sh [build-folder]   (default: build/; run as root; needs xscreensaver,
+#                                           Xephyr and the package's programs built there)
+#   PLUIE_SAVER_SECONDS=s                  length of each CPU measurement (default 10)
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$(readlink -f "${1:-$repo/build}")
+seconds=${PLUIE_SAVER_SECONDS:-10}
+source "$repo/scripts/lib/x11.sh"
+source "$repo/tests/daemon/session.sh"
+enter_namespace "$0" "$build"
+start_daemon_session "$build"
+
+ticks_per_second=$(getconf CLK_TCK)
+# CPU seconds (user + system) that the processes "$@" have used so far, together.
+cpu_of() {
+    local pid total=0
+    for pid in "$@"; do
+        total=$(awk -v t="$total" -v hz="$ticks_per_second" '{ print t + ($14 + $15) / hz }' \
+            "/proc/$pid/stat")
+    done
+    echo "$total"
+}
+# CPU per wall-clock second of the processes "$1" (ids separated by spaces) and of the X
+# servers, over the measurement's length: prints "processes servers".
+cpu_rates() {
+    local a b xa xb
+    # shellcheck disable=SC2086 # the ids are split on purpose
+    a=$(cpu_of $1)
+    xa=$(cpu_of "$XVFB_PID" "$XEPHYR_PID")
+    sleep "$seconds"
+    # shellcheck disable=SC2086
+    b=$(cpu_of $1)
+    xb=$(cpu_of "$XVFB_PID" "$XEPHYR_PID")
+    awk -v a="$a" -v b="$b" -v xa="$xa" -v xb="$xb" -v s="$seconds" \
+        'BEGIN { printf "%.3f %.3f\n", (b - a) / s, (xb - xa) / s }'
+}
+count_savers() { [ "$(savers | grep -c .)" -eq "$1" ]; }
+
+# The savers under the daemon on MONITORS monitors: sets RATES to "savers server". (Run in
+# this shell, not in a subshell, so that what it starts is ended by this shell.)
+under_daemon() {
+    local monitors=$1 screens=() i
+    for i in $(seq "$monitors"); do screens+=(1280x1024); done
+    start_xvfb "$((monitors * 1280))x1024x24"
+    start_xephyr "${screens[@]}"
+    start_session_bus
+    xscreensaver_settings "$(grep -v '^!' /usr/share/doc/pluie/saver/xscreensaver-programs.txt)"
+    start_as_user "$WORK/xscreensaver-$monitors.log" xscreensaver -no-splash -verbose
+    poll 30 as_user xscreensaver-command -time >/dev/null 2>&1 ||
+        { echo "xscreensaver does not answer" >&2; return 1; }
+    as_user xscreensaver-command -activate >/dev/null 2>&1
+    poll 30 count_savers "$monitors" ||
+        { echo "not $monitors savers: $(savers | tr '\n' ' ')" >&2; return 1; }
+    sleep 2
+    RATES=$(cpu_rates "$(savers | tr '\n' ' ')")
+    as_user xscreensaver-command -deactivate >/dev/null 2>&1 || true
+    stop_user_processes
+    stop_xephyr
+    stop_xvfb
+}
+
+# pluie's rain on one screen, its dialog closed with its button: sets RATES to "program
+# server".
+program_rain() {
+    start_xvfb 1280x1024x24
+    start_xephyr 1280x1024
+    printf '5\r\n0\r\n' >"$WORK/Ecran.txt"
+    start_program /usr/bin/pluie
+    local dialog
+    dialog=$(find_window "$DIALOG_WINDOW") || { echo "no dialog" >&2; return 1; }
+    sleep 0.3
+    click_close_button "$dialog"
+    find_window "$RAIN_WINDOW" >/dev/null
+    sleep 2
+    RATES=$(cpu_rates "$PLUIE_PID")
+    stop_program
+    stop_xephyr
+    stop_xvfb
+}
+
+RATES=""
+under_daemon 1
+read -r one_saver one_server <<<"$RATES"
+under_daemon 2
+read -r two_savers two_server <<<"$RATES"
+program_rain
+read -r program program_server <<<"$RATES"
+
+per() { awk -v a="$1" -v n="$2" 'BEGIN { printf "%.3f", a / n }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+two_per=$(per "$two_savers" 2)
+printf '%-58s %10s\n' "Figure (1280 x 1024 monitors, 1280X1024, speed 0, $seconds s)" "value"
+printf '%-58s %10s\n' "pluie rain: CPU seconds per second" "$program"
+printf '%-58s %10s\n' "  X servers beside it" "$program_server"
+printf '%-58s %10s\n' "xscreensaver, 1 monitor: saver CPU per second" "$one_saver"
+printf '%-58s %10s\n' "  X servers beside it" "$one_server"
+printf '%-58s %10s\n' "xscreensaver, 2 monitors: savers' CPU per second" "$two_savers"
+printf '%-58s %10s\n' "  per monitor" "$two_per"
+printf '%-58s %10s\n' "  X servers beside them" "$two_server"
+printf '%-58s %10s\n' "saver per monitor / pluie, 1 monitor" "$(ratio "$one_saver" "$program")"
+printf '%-58s %10s\n' "saver per monitor / pluie, 2 monitors" "$(ratio "$two_per" "$program")"
