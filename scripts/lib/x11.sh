@@ -29,6 +29,8 @@ CLOSE_BUTTON_Y=248
 PLUIE=${PLUIE:-}     # the program under test (start_session)
 WORK=${WORK:-}       # the scratch folder: the program's current folder, logs, screenshots
 XVFB_PID=${XVFB_PID:-}
+SERVER_PID=${SERVER_PID:-}
+SERVER_DISPLAY=${SERVER_DISPLAY:-}
 XEPHYR_PID=${XEPHYR_PID:-}
 HOST_DISPLAY=${HOST_DISPLAY:-}
 WM_PID=${WM_PID:-}
@@ -67,43 +69,54 @@ end_session() {
 
 # --- The X server -----------------------------------------------------------------------------
 
-# start_xvfb [WIDTHxHEIGHTxDEPTH [SERVER-ARGUMENTS...]]: starts Xvfb on a display that no other
-# server uses and exports DISPLAY; the arguments after the first screen's size go to the server
-# (more screens, +xinerama). The number is drawn at random from a high range, so that servers of other
-# runs on the machine, starting and ending around the same time, are not met; the server's
-# lock file must name our own process. -noreset: the server must not restart when its last
-# client (the readiness probe) disconnects. With PLUIE_WM set, the window manager it names is
-# started on the new server (start_window_manager). PLUIE_DISPLAYS=FIRST-LAST narrows the range
-# (a machine whose users share out the display numbers).
-start_xvfb() {
-    local size=${1:-1280x1024x24} range=${PLUIE_DISPLAYS:-200-999} log n _
-    local more=("${@:2}")
+# start_x_server LOG PROGRAM ARGUMENTS...: starts the X server PROGRAM ":N" ARGUMENTS... on a
+# display N that no other server uses, its output into LOG, and waits until it answers; sets
+# SERVER_PID and SERVER_DISPLAY (":N"). The number is drawn at random from a high range, so
+# that servers of other runs on the machine, starting and ending around the same time, are not
+# met; the server's lock file must name our own process. PLUIE_DISPLAYS=FIRST-LAST narrows the
+# range (a machine whose users share out the display numbers).
+start_x_server() {
+    local log=$1 program=$2 range=${PLUIE_DISPLAYS:-200-999} n _
     local first=${range%-*} last=${range#*-}
-    if [ -n "$WORK" ]; then log=$WORK/xvfb.log; else log=$(mktemp); fi
+    shift 2
     for _ in $(seq 20); do
         n=$((first + RANDOM % (last - first + 1)))
         if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
             continue
         fi
-        Xvfb ":$n" -screen 0 "$size" "${more[@]}" -nolisten tcp -noreset >"$log" 2>&1 &
-        XVFB_PID=$!
-        for _ in $(seq 100); do
-            if ! kill -0 "$XVFB_PID" 2>/dev/null; then
+        "$program" ":$n" "$@" >"$log" 2>&1 &
+        SERVER_PID=$!
+        for _ in $(seq 200); do
+            if ! kill -0 "$SERVER_PID" 2>/dev/null; then
                 break
             fi
-            if [ "$({ tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$XVFB_PID" ] &&
+            if [ "$({ tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$SERVER_PID" ] &&
                 xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                export DISPLAY=":$n"
-                start_window_manager
-                return
+                SERVER_DISPLAY=":$n"
+                return 0
             fi
             sleep 0.05
         done
-        stop_xvfb
+        kill "$SERVER_PID" 2>/dev/null || true
+        wait "$SERVER_PID" 2>/dev/null || true
     done
-    echo "Xvfb did not start" >&2
+    echo "$program did not start" >&2
     cat "$log" >&2
     return 1
+}
+
+# start_xvfb [WIDTHxHEIGHTxDEPTH [SERVER-ARGUMENTS...]]: starts Xvfb (start_x_server) and
+# exports DISPLAY; the arguments after the first screen's size go to the server (more screens,
+# +xinerama). -noreset: the server must not restart when its last client (the readiness probe)
+# disconnects. With PLUIE_WM set, the window manager it names is started on the new server
+# (start_window_manager).
+start_xvfb() {
+    local size=${1:-1280x1024x24} log
+    if [ -n "$WORK" ]; then log=$WORK/xvfb.log; else log=$(mktemp); fi
+    start_x_server "$log" Xvfb -screen 0 "$size" "${@:2}" -nolisten tcp -noreset || return 1
+    XVFB_PID=$SERVER_PID
+    export DISPLAY=$SERVER_DISPLAY
+    start_window_manager
 }
 
 # Ends the server started by start_xvfb, if any.
@@ -115,38 +128,19 @@ stop_xvfb() {
     fi
 }
 
-# start_xephyr WIDTHxHEIGHT...: starts a nested X server (Xephyr) in the server of start_xvfb,
-# on a free display of the same range, with one screen per size given, joined side by side by
-# Xinerama when there are several (the monitors of one desktop); exports DISPLAY as the nested
-# server's, the outer one's staying in HOST_DISPLAY.
+# start_xephyr WIDTHxHEIGHT...: starts a nested X server (Xephyr, start_x_server) in the server
+# of start_xvfb, with one screen per size given, joined side by side by Xinerama when there are
+# several (the monitors of one desktop); exports DISPLAY as the nested server's, the outer
+# one's staying in HOST_DISPLAY.
 start_xephyr() {
-    local range=${PLUIE_DISPLAYS:-200-999} screens=() size n _
-    local first=${range%-*} last=${range#*-}
+    local screens=() size
     for size in "$@"; do screens+=(-screen "$size"); done
     if [ "$#" -gt 1 ]; then screens+=(+xinerama); fi
+    start_x_server "${WORK:-/tmp}/xephyr.log" Xephyr "${screens[@]}" -nolisten tcp -noreset ||
+        return 1
+    XEPHYR_PID=$SERVER_PID
     HOST_DISPLAY=$DISPLAY
-    for _ in $(seq 20); do
-        n=$((first + RANDOM % (last - first + 1)))
-        if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
-            continue
-        fi
-        Xephyr ":$n" "${screens[@]}" -nolisten tcp -noreset >"${WORK:-/tmp}/xephyr.log" 2>&1 &
-        XEPHYR_PID=$!
-        for _ in $(seq 200); do
-            if ! kill -0 "$XEPHYR_PID" 2>/dev/null; then
-                break
-            fi
-            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                export DISPLAY=":$n"
-                return 0
-            fi
-            sleep 0.05
-        done
-        stop_xephyr
-    done
-    echo "Xephyr did not start" >&2
-    cat "${WORK:-/tmp}/xephyr.log" >&2
-    return 1
+    export DISPLAY=$SERVER_DISPLAY
 }
 
 # Ends the nested server of start_xephyr, if any; DISPLAY is the outer server's again.
