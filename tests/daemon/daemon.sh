@@ -87,16 +87,42 @@ else
     fail "no rain on the screen"
 fi
 
+# A saver that another replaces: xscreensaver's -cycle stops the running one while the daemon
+# stays to see how it ended (on deactivation the daemon's drawing process goes with it), and
+# starts the next, here the same entry again.
+new_saver() { [ -n "$(savers | grep -vxF -f <(printf '%s\n' "${SAVER_PIDS[@]}"))" ]; }
+if [ "$daemon" = xscreensaver ]; then
+    as_user xscreensaver-command -cycle >>"$WORK/command.log" 2>&1 ||
+        fail "xscreensaver-command -cycle"
+    if poll 30 new_saver; then
+        saver_running
+        pass "xscreensaver started the next saver"
+    else
+        fail "no new pluie-saver after -cycle"
+    fi
+fi
+
 # ---- Deactivated as its user does.
 case "$daemon" in
 xscreensaver) as_user xscreensaver-command -deactivate >>"$WORK/command.log" 2>&1 ;;
 mate-screensaver) as_user mate-screensaver-command --deactivate >>"$WORK/command.log" 2>&1 ;;
 xsecurelock)
-    # A key wakes the prompt, then the user's password unlocks.
-    xdotool key space
-    sleep 2
-    xdotool type --delay 50 "$password"
-    xdotool key Return
+    # A key wakes the password prompt, then the user's password unlocks. The prompt's process
+    # is there a while before it reads the keyboard: a password typed too early is lost, so
+    # the prompt is closed (Escape) and opened again, waiting longer each time.
+    auth_prompt() { [ -n "$(on_display auth_x11)" ]; }
+    no_auth_prompt() { [ -z "$(on_display auth_x11)" ]; }
+    locker_ended() { ! kill -0 "$locker" 2>/dev/null; }
+    for pause in 1 2 4 8; do
+        xdotool key space
+        poll 30 auth_prompt || continue
+        sleep "$pause"
+        xdotool type --delay 50 "$password"
+        xdotool key Return
+        poll 10 locker_ended && break
+        xdotool key Escape
+        poll 30 no_auth_prompt || true
+    done
     ;;
 esac
 if poll 30 no_saver; then
@@ -105,7 +131,7 @@ else
     fail "pluie-saver still runs: $(savers | tr '\n' ' ')"
 fi
 if [ "$daemon" = xsecurelock ]; then
-    if poll 30 bash -c "! kill -0 $locker 2>/dev/null"; then
+    if poll 30 locker_ended; then
         pass "xsecurelock unlocked and ended"
     else
         fail "xsecurelock still locked"

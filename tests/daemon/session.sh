@@ -83,9 +83,11 @@ start_session_bus() {
 }
 
 # The pluie-saver processes on this run's display.
-savers() {
+savers() { on_display pluie-saver; }
+# on_display NAME: the processes of that name on this run's display.
+on_display() {
     local pid
-    for pid in $(pgrep -x pluie-saver || true); do
+    for pid in $(pgrep -x "$1" || true); do
         if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" |
             grep -qx -E "DISPLAY=${DISPLAY:-none}(\.0)?"; then
             echo "$pid"
