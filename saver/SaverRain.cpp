@@ -1,13 +1,17 @@
 #include "saver/SaverRain.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace saver {
 
 namespace {
 
-volatile std::sig_atomic_t stop_requested = 0;
+// Lock-free, so that a signal handler may set it; atomic, so that another thread may (the
+// watcher of a run over several monitors).
+std::atomic<bool> stop_requested{false};
 volatile std::sig_atomic_t stop_signal = 0;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // The finalizer of the SplitMix64 generator: every input bit changes about half the output's.
 std::uint64_t Mix(std::uint64_t v) {
@@ -34,16 +38,16 @@ public:
 } // namespace
 
 void RequestStop() noexcept {
-    stop_requested = 1;
+    stop_requested.store(true, std::memory_order_relaxed);
 }
 
 void RequestStopBySignal(int signal) noexcept {
     stop_signal = signal;
-    stop_requested = 1;
+    stop_requested.store(true, std::memory_order_relaxed);
 }
 
 bool StopRequested() noexcept {
-    return stop_requested != 0;
+    return stop_requested.load(std::memory_order_relaxed);
 }
 
 int StopSignal() noexcept {
@@ -51,7 +55,7 @@ int StopSignal() noexcept {
 }
 
 void ClearStopRequest() noexcept {
-    stop_requested = 0;
+    stop_requested.store(false, std::memory_order_relaxed);
     stop_signal = 0;
 }
 
@@ -64,7 +68,7 @@ std::int64_t SpinWaitUnlessStopped(const volatile std::int32_t& spinCount) {
     std::int64_t i = 0;
     while (i < spinCount) {
         ++i;
-        if ((i & kStopCheckMask) == 0 && stop_requested != 0) {
+        if ((i & kStopCheckMask) == 0 && StopRequested()) {
             break;
         }
     }

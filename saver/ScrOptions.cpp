@@ -2,6 +2,10 @@
 
 #include "saver/SaverOptions.h"
 
+#include <array>
+#include <charconv>
+#include <limits>
+
 namespace saver {
 
 namespace {
@@ -12,7 +16,63 @@ ScrOptions Failed(std::string error) {
     return out;
 }
 
+// A whole decimal number within [least, most], nothing else.
+template <class Int> std::optional<Int> Number(std::string_view text, Int least, Int most) {
+    if (text.empty() || text[0] == '+') {
+        return std::nullopt;
+    }
+    Int value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < least || value > most) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The value of "/m:" (after the colon): seven numbers separated by commas.
+std::optional<ScrMonitor> ParseMonitor(std::string_view text) {
+    std::array<std::string_view, 7> fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::size_t comma = text.find(',');
+        if ((comma == std::string_view::npos) != (i + 1 == fields.size())) {
+            return std::nullopt;
+        }
+        fields[i] = text.substr(0, comma);
+        text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
+    }
+    constexpr std::int32_t kFar = 1 << 24; // beyond any desktop
+    const auto left = Number<std::int32_t>(fields[0], -kFar, kFar);
+    const auto top = Number<std::int32_t>(fields[1], -kFar, kFar);
+    const auto width = Number<std::int32_t>(fields[2], 1, kFar);
+    const auto height = Number<std::int32_t>(fields[3], 1, kFar);
+    const auto index = Number<std::uint32_t>(fields[4], 1, 1024);
+    constexpr std::uint64_t kAnyHandle = std::numeric_limits<std::uint64_t>::max();
+    const auto event = Number<std::uint64_t>(fields[5], 1, kAnyHandle);
+    const auto leader = Number<std::uint64_t>(fields[6], 1, kAnyHandle);
+    if (!left || !top || !width || !height || !index || !event || !leader) {
+        return std::nullopt;
+    }
+    return ScrMonitor{*left, *top, *width, *height, *index, *event, *leader};
+}
+
+// "/m:..." or "-M:...": the argument of one more monitor, else nullopt.
+std::optional<std::string_view> MonitorValue(std::string_view arg) {
+    if (arg.size() < 3 || (arg[0] != '/' && arg[0] != '-') || (arg[1] | 0x20) != 'm' ||
+        arg[2] != ':') {
+        return std::nullopt;
+    }
+    return arg.substr(3);
+}
+
 } // namespace
+
+std::string ScrMonitorArgument(const ScrMonitor& m) {
+    return "/m:" + std::to_string(m.Left) + "," + std::to_string(m.Top) + "," +
+           std::to_string(m.Width) + "," + std::to_string(m.Height) + "," +
+           std::to_string(m.Index) + "," + std::to_string(m.EndEvent) + "," +
+           std::to_string(m.Leader);
+}
 
 ScrOptions ParseScrOptions(std::span<const std::string_view> args) {
     ScrOptions out;
@@ -38,6 +98,16 @@ ScrOptions ParseScrOptions(std::span<const std::string_view> args) {
         hasValue = true;
         used = 2;
     }
+    std::optional<ScrMonitor> monitor;
+    if (letter == 's' && !hasValue && args.size() == 2) {
+        if (const auto text = MonitorValue(args[1])) {
+            monitor = ParseMonitor(*text);
+            if (!monitor) {
+                return Failed("moniteur invalide : " + std::string(args[1]));
+            }
+            used = 2;
+        }
+    }
     if (args.size() > used) {
         return Failed("argument en trop : " + std::string(args[used]));
     }
@@ -47,6 +117,7 @@ ScrOptions ParseScrOptions(std::span<const std::string_view> args) {
             return Failed("l'option /s ne prend pas de valeur : " + std::string(arg));
         }
         out.Mode = ScrMode::FullScreen;
+        out.Monitor = monitor;
         return out;
     case 'c':
         out.Mode = ScrMode::Configure;

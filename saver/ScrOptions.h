@@ -2,6 +2,7 @@
 // The command line with which the system starts a screen saver on Windows (pluie.scr).
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,17 +15,40 @@ enum class ScrMode {
     Preview,    // "/p HWND": the rain in the system's small preview window
 };
 
+// One more monitor of a full-screen run: the saver started by the system draws on the first
+// monitor and starts itself once for each of the others with "/s /m:LEFT,TOP,WIDTH,HEIGHT,
+// INDEX,EVENT,LEADER": the monitor's rectangle on the desktop, its place in the list (1 for
+// the second monitor), and two handles it inherits, the event that ends every window of the
+// run and the process that started it.
+struct ScrMonitor {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::uint32_t Index = 0;
+    std::uint64_t EndEvent = 0;
+    std::uint64_t Leader = 0;
+
+    friend bool operator==(const ScrMonitor&, const ScrMonitor&) = default;
+};
+
 struct ScrOptions {
     ScrMode Mode = ScrMode::Configure;
     // The preview's parent window, or the window that the dialog belongs to (0: none).
     std::uint32_t Window = 0;
+    // Set for the run of one more monitor (FullScreen only).
+    std::optional<ScrMonitor> Monitor;
     std::string Error; // not empty: the command line cannot be used; the text says why
 };
 
 // The arguments after the program name. The letter may be upper or lower case and come after
 // "/" or "-"; a window handle in decimal (or 0x hexadecimal) follows it after ":" or as the
-// next argument ("/p 1234", "/p:1234"). "/p" needs one, "/c" may have one, "/s" has none.
+// next argument ("/p 1234", "/p:1234"). "/p" needs one, "/c" may have one, "/s" has none but
+// may be followed by the "/m:" argument of one more monitor (see ScrMonitor).
 ScrOptions ParseScrOptions(std::span<const std::string_view> args);
+
+// The "/m:" argument that ParseScrOptions reads back as monitor.
+std::string ScrMonitorArgument(const ScrMonitor& monitor);
 
 // The usage text shown when the command line cannot be used.
 std::string ScrUsage();

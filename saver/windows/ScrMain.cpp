@@ -1,8 +1,13 @@
 // pluie.scr: the rain as the system's screen saver on Windows. The system runs it with "/s"
-// (the rain full screen until the user does anything), "/p HWND" (the rain in the small
-// preview of its settings page) and "/c" (the settings dialog alone); with no argument it is
-// the dialog too. The settings file is the user's, in the application-data folder: the system
-// starts a screen saver in a folder of its own.
+// (the rain full screen on every monitor until the user does anything), "/p HWND" (the rain
+// in the small preview of its settings page) and "/c" (the settings dialog alone); with no
+// argument it is the dialog too. The settings file is the user's, in the application-data
+// folder: the system starts a screen saver in a folder of its own.
+//
+// The process is per-monitor DPI aware (its manifest): the full-screen rain is drawn at a
+// whole-number scale of each monitor's DPI, the preview at its host's awareness, and the
+// settings dialog unaware, so that the system stretches it as it does the program's and its
+// pixel layout stays the one it was drawn for.
 
 #include "launcher/UserSettings.h"
 #include "launcher/windows/AppDataSettings.h"
@@ -10,6 +15,7 @@
 #include "saver/SaverRain.h"
 #include "saver/SaverSettings.h"
 #include "saver/ScrOptions.h"
+#include "saver/windows/ScrMonitors.h"
 #include "saver/windows/ScrWindows.h"
 #include "ui/Forms.h"
 #include "ui/win32/Win32Backend.h"
@@ -21,6 +27,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +58,7 @@ void* Handle(std::uint32_t window) {
 
 int Configure(ui::win32::Win32Backend& win32, const std::filesystem::path& folder,
               std::uint32_t owner) {
+    saver::windows::UseUnawareWindows();
     const std::string problem =
         folder.empty() ? std::string("aucun dossier de données d'application n'est connu")
                        : pluie::desktop::windows::PrepareSettingsFolder(
@@ -72,6 +80,62 @@ int Configure(ui::win32::Win32Backend& win32, const std::filesystem::path& folde
     });
 }
 
+// Nobody is there to answer a box while a screen saver runs: what is wrong with the settings
+// goes to one line on the error stream (said by one process of a run only), and the rain
+// takes the fixed grid.
+// screen: the size the rain is drawn at on the first monitor, whose covering preset a missing
+// file gives (none for the preview: the 1024X768 row).
+saver::SaverSettings ReadSettings(ui::win32::Win32Backend& win32,
+                                  const std::filesystem::path& folder, bool complain,
+                                  std::optional<ui::TSize> screen) {
+    const saver::SaverSettings settings =
+        !folder.empty()
+            ? saver::ReadSaverSettings(folder, win32.FormatSettings(), screen)
+            : saver::FallbackSettings("aucun dossier de données d'application n'est connu.",
+                                      screen);
+    if (complain && !settings.Complaint.empty()) {
+        std::cerr << saver::ComplaintLine(kProgram, folder / pluie::desktop::SettingsFileName,
+                                          settings)
+                  << std::endl;
+    }
+    return settings;
+}
+
+// "/s": the first process draws on the primary monitor and starts one more process for each
+// of the others (ScrMonitors.h); "/s /m:..." is one of those.
+int FullScreen(ui::win32::Win32Backend& win32, const std::filesystem::path& folder,
+               const std::optional<saver::ScrMonitor>& monitor) {
+    saver::windows::FullScreenPlace place;
+    std::unique_ptr<saver::windows::MonitorGroup> group;
+    if (monitor) {
+        place = {monitor->Left, monitor->Top, monitor->Width, monitor->Height, false, 0};
+        group = std::make_unique<saver::windows::MonitorGroup>(*monitor);
+    } else {
+        const std::vector<saver::windows::MonitorArea> monitors = saver::windows::Monitors();
+        const saver::windows::MonitorArea& first = monitors.front();
+        place = {first.Left, first.Top, first.Width, first.Height, true, 0};
+        if (monitors.size() > 1) {
+            group = std::make_unique<saver::windows::MonitorGroup>(monitors, std::cerr);
+        }
+    }
+    if (group) {
+        place.Run = group->Run();
+    }
+    const int scale = saver::windows::PixelScaleOf(saver::windows::MonitorDpi(place.Left, place.Top));
+    const ui::TSize screen{(place.Width + scale - 1) / scale, (place.Height + scale - 1) / scale};
+    const saver::SaverSettings settings = ReadSettings(win32, folder, !monitor, screen);
+    saver::SaverBackend backend(win32, std::cerr);
+    backend.SetFirstWindow([&win32, place](ui::TForm& form) {
+        return saver::windows::EndOnInput(win32.CreateNativeWindow(form), place);
+    });
+    ui::TApplication app(backend, ui::win32::ExecutablePath());
+    // The group outlives the run: its end, whatever ended the run, ends the other monitors'.
+    // The monitors' processes start in the same second: their process ids tell their seeds
+    // apart.
+    return saver::RunSaver(app, settings, true,
+                           {GetCurrentProcessId(), monitor ? monitor->Index : 0u});
+}
+
 } // namespace
 
 int main() {
@@ -89,29 +153,16 @@ int main() {
     if (options.Mode == saver::ScrMode::Configure) {
         return Configure(win32, folder, options.Window);
     }
+    if (options.Mode == saver::ScrMode::FullScreen) {
+        return FullScreen(win32, folder, options.Monitor);
+    }
 
-    // Nobody is there to answer a box while a screen saver runs: what is wrong with the
-    // settings goes to one line on the error stream, and the rain takes the fixed grid.
-    const saver::SaverSettings settings =
-        !folder.empty()
-            ? saver::ReadSaverSettings(folder, win32.FormatSettings())
-            : saver::FallbackSettings("aucun dossier de données d'application n'est connu.");
-    if (!settings.Complaint.empty()) {
-        std::cerr << saver::ComplaintLine(kProgram, folder / pluie::desktop::SettingsFileName,
-                                          settings)
-                  << std::endl;
-    }
+    const saver::SaverSettings settings = ReadSettings(win32, folder, true, std::nullopt);
     saver::SaverBackend backend(win32, std::cerr);
-    const bool fullScreen = options.Mode == saver::ScrMode::FullScreen;
-    if (fullScreen) {
-        backend.SetFirstWindow([&win32](ui::TForm& form) {
-            return saver::windows::EndOnInput(win32.CreateNativeWindow(form));
-        });
-    } else {
-        backend.SetFirstWindow([parent = Handle(options.Window)](ui::TForm& form) {
-            return saver::windows::OpenPreviewWindow(form, parent);
-        });
-    }
+    saver::windows::UseAwarenessOf(Handle(options.Window));
+    backend.SetFirstWindow([parent = Handle(options.Window)](ui::TForm& form) {
+        return saver::windows::OpenPreviewWindow(form, parent);
+    });
     ui::TApplication app(backend, ui::win32::ExecutablePath());
-    return saver::RunSaver(app, settings, fullScreen);
+    return saver::RunSaver(app, settings, false, {GetCurrentProcessId(), options.Window});
 }

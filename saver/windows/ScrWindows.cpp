@@ -29,32 +29,50 @@ constexpr UINT kFollowPeriodMs = 200;
 
 // ---- The full-screen window ----------------------------------------------------------------
 
+// The window property that marks the windows of one full-screen run (its value: the run).
+constexpr const wchar_t* kRunProperty = L"PluieSaverRun";
+
 class FullScreenWindow final : public ui::NativeWindow {
 public:
-    explicit FullScreenWindow(std::unique_ptr<ui::NativeWindow> inner) : inner_(std::move(inner)) {
-        auto* window = dynamic_cast<ui::win32::Win32Window*>(inner_.get());
-        hwnd_ = window != nullptr ? static_cast<HWND>(window->Handle()) : nullptr;
+    FullScreenWindow(std::unique_ptr<ui::NativeWindow> inner, const FullScreenPlace& place)
+        : inner_(std::move(inner)), place_(place) {
+        window_ = dynamic_cast<ui::win32::Win32Window*>(inner_.get());
+        hwnd_ = window_ != nullptr ? static_cast<HWND>(window_->Handle()) : nullptr;
         if (hwnd_ != nullptr) {
+            SetPropW(hwnd_, kRunProperty,
+                     reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(place_.Run)));
+            // On its monitor before anything asks for its size: maximizing it then covers that
+            // monitor, and its DPI is that monitor's.
+            SetWindowPos(hwnd_, nullptr, place_.Left, place_.Top, place_.Width, place_.Height,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            window_->SetPixelScale(PixelScaleOf(MonitorDpi(place_.Left, place_.Top)));
             SetWindowSubclass(hwnd_, InputProc, 1, reinterpret_cast<DWORD_PTR>(this));
         }
     }
     ~FullScreenWindow() override {
         if (hwnd_ != nullptr) {
             RemoveWindowSubclass(hwnd_, InputProc, 1);
+            RemovePropW(hwnd_, kRunProperty);
         }
     }
     FullScreenWindow(const FullScreenWindow&) = delete;
     FullScreenWindow& operator=(const FullScreenWindow&) = delete;
 
     void Show(ui::ShowState state) override {
-        inner_->Show(state);
+        if (hwnd_ != nullptr && !place_.TakesKeyboard) {
+            // Shown without the activation, which stays with the first monitor's window.
+            SetWindowPos(hwnd_, HWND_TOPMOST, place_.Left, place_.Top, place_.Width,
+                         place_.Height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        } else {
+            inner_->Show(state);
+        }
         // Where the mouse is when the rain appears is where it must stay; the first move
         // reported may already come from a hand on the mouse.
         POINT at{};
         if (!mouse_ && GetCursorPos(&at)) {
             mouse_ = at;
         }
-        if (hwnd_ != nullptr) {
+        if (hwnd_ != nullptr && place_.TakesKeyboard) {
             SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
             // The keys must come here; the system lets the screen saver it starts take the
             // foreground.
@@ -82,6 +100,17 @@ private:
                 return TRUE;
             }
             break;
+        case WM_MOUSEACTIVATE:
+            if (!self->place_.TakesKeyboard) {
+                return MA_NOACTIVATE; // the click itself still comes, and ends the run
+            }
+            break;
+        case WM_DPICHANGED:
+            // The monitor's scaling was changed while the rain runs: the surface follows at
+            // the next tick, and the window is cleared of pixels of the old scale.
+            self->window_->SetPixelScale(PixelScaleOf(HIWORD(wParam)));
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
         case WM_MOUSEMOVE: {
             // Screen coordinates: the window may still move while it is made full screen.
             POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -97,17 +126,18 @@ private:
         case WM_ACTIVATEAPP:
             // Another program's window took the activation (the user switched to it, or a
             // program came up): the run is over, as a key would end it. A deactivation before
-            // the window was ever active belongs to its start, not to the user.
+            // the window was ever active belongs to its start, not to the user; one to another
+            // window of the run stays in the saver.
             if (wParam != FALSE) {
                 self->active_ = true;
-            } else if (self->active_) {
+            } else if (self->active_ && !self->RunThread(static_cast<DWORD>(lParam))) {
                 RequestStop();
             }
             break;
         case WM_ACTIVATE:
             if (LOWORD(wParam) != WA_INACTIVE) {
                 self->active_ = true;
-            } else if (self->active_ && !OwnProcess(reinterpret_cast<HWND>(lParam))) {
+            } else if (self->active_ && !self->InRun(reinterpret_cast<HWND>(lParam))) {
                 RequestStop();
             }
             break;
@@ -127,14 +157,41 @@ private:
         return DefSubclassProc(hwnd, message, wParam, lParam);
     }
 
-    // True for a window of this process (the activation stays in the program).
-    static bool OwnProcess(HWND hwnd) {
+    // True for a window of this process or of another process of the run (the activation
+    // stays in the saver).
+    bool InRun(HWND hwnd) const {
+        if (hwnd == nullptr) {
+            return false;
+        }
         DWORD process = 0;
-        return hwnd != nullptr && GetWindowThreadProcessId(hwnd, &process) != 0 &&
-               process == GetCurrentProcessId();
+        if (GetWindowThreadProcessId(hwnd, &process) != 0 && process == GetCurrentProcessId()) {
+            return true;
+        }
+        HWND top = GetAncestor(hwnd, GA_ROOT);
+        return place_.Run != 0 && top != nullptr &&
+               reinterpret_cast<std::uintptr_t>(GetPropW(top, kRunProperty)) == place_.Run;
+    }
+
+    // True when thread (which takes the activation) has a window of the run.
+    bool RunThread(DWORD thread) const {
+        struct Search {
+            const FullScreenWindow* Self;
+            bool Found;
+        } search{this, false};
+        EnumThreadWindows(
+            thread,
+            [](HWND hwnd, LPARAM data) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(data);
+                s->Found = s->Self->InRun(hwnd);
+                return s->Found ? FALSE : TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.Found;
     }
 
     std::unique_ptr<ui::NativeWindow> inner_;
+    FullScreenPlace place_;
+    ui::win32::Win32Window* window_ = nullptr;
     HWND hwnd_ = nullptr;
     std::optional<POINT> mouse_;
     // The window has had the activation since it was shown.
@@ -277,8 +334,68 @@ private:
 
 } // namespace
 
-std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> window) {
-    return std::make_unique<FullScreenWindow>(std::move(window));
+std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> window,
+                                             const FullScreenPlace& place) {
+    return std::make_unique<FullScreenWindow>(std::move(window), place);
+}
+
+unsigned MonitorDpi(int x, int y) {
+    // GetDpiForMonitor is in shcore.dll from Windows 8.1 on: looked up, not imported, so that
+    // the program still starts where it is missing.
+    using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto getDpi = [] {
+        HMODULE shcore = LoadLibraryW(L"shcore.dll");
+        return shcore == nullptr ? nullptr
+                                 : reinterpret_cast<GetDpiForMonitor>(reinterpret_cast<void*>(
+                                       GetProcAddress(shcore, "GetDpiForMonitor")));
+    }();
+    HMONITOR monitor = MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTOPRIMARY);
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    constexpr int kEffectiveDpi = 0; // MDT_EFFECTIVE_DPI
+    if (getDpi != nullptr && monitor != nullptr &&
+        SUCCEEDED(getDpi(monitor, kEffectiveDpi, &dpiX, &dpiY)) && dpiX != 0) {
+        return dpiX;
+    }
+    HDC dc = GetDC(nullptr);
+    const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+    ReleaseDC(nullptr, dc);
+    return dpi > 0 ? static_cast<unsigned>(dpi) : 96;
+}
+
+int PixelScaleOf(unsigned dpi) {
+    return std::max(1, static_cast<int>((dpi + 48) / 96));
+}
+
+namespace {
+
+using SetThreadAwareness = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+
+SetThreadAwareness ThreadAwarenessSetter() {
+    return reinterpret_cast<SetThreadAwareness>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+}
+
+} // namespace
+
+void UseUnawareWindows() {
+    if (const auto set = ThreadAwarenessSetter()) {
+        set(DPI_AWARENESS_CONTEXT_UNAWARE);
+    }
+}
+
+void UseAwarenessOf(void* window) {
+    using GetWindowAwareness = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
+    const auto get = reinterpret_cast<GetWindowAwareness>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetWindowDpiAwarenessContext")));
+    const auto set = ThreadAwarenessSetter();
+    HWND hwnd = static_cast<HWND>(window);
+    if (get == nullptr || set == nullptr || hwnd == nullptr || !IsWindow(hwnd)) {
+        return;
+    }
+    if (DPI_AWARENESS_CONTEXT context = get(hwnd); context != nullptr) {
+        set(context);
+    }
 }
 
 std::unique_ptr<ui::NativeWindow> OpenPreviewWindow(ui::TForm& form, void* parent) {

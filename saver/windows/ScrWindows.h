@@ -6,16 +6,49 @@
 #include "ui/Backend.h"
 #include "ui/Forms.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace saver::windows {
 
-// Wraps a window of the Win32 backend for the full-screen run: on top of every other window,
-// no mouse cursor, and any key, button, wheel turn, mouse movement beyond a few pixels or
-// another program's window taking the activation requests the end of the run.
-std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> window);
+// Where a full-screen window goes: its monitor, whether it takes the keyboard (the first
+// monitor's window; the others never take the activation, so that the keys stay with it), and
+// the mark of its run (MonitorGroup::Run), which tells the run's windows from other programs'.
+struct FullScreenPlace {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool TakesKeyboard = true;
+    std::uint32_t Run = 0;
+};
+
+// Wraps a window of the Win32 backend for the full-screen run: on its monitor, on top of every
+// other window, no mouse cursor, its pixels drawn at the whole-number scale nearest to the
+// monitor's DPI / 96 (at least 1; the form sees the monitor's size divided by it), and any
+// key, button, wheel turn, mouse movement beyond a few pixels or another program's window
+// taking the activation requests the end of the run.
+std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> window,
+                                             const FullScreenPlace& place);
+
+// The DPI of the monitor that holds the desktop's point (x, y), as this process sees it (the
+// system's DPI where the system knows no DPI per monitor).
+unsigned MonitorDpi(int x, int y);
+
+// The whole-number scale of a monitor's DPI: the nearest to dpi / 96, at least 1 (120 dpi,
+// 125 %, keeps 1; 144 dpi, 150 %, takes 2).
+int PixelScaleOf(unsigned dpi);
+
+// The thread's windows made from now on are not DPI aware: the system stretches them as it
+// does the program's (the settings dialog keeps its pixel layout). Nothing where the system
+// has no such setting.
+void UseUnawareWindows();
+
+// The thread's windows made from now on have the DPI awareness of window (the system's
+// preview, which the saver's own window goes into). Nothing where the system has none.
+void UseAwarenessOf(void* window);
 
 // A child window filling the client area of parent (the system's preview), drawn from the
 // form's surface; when parent is resized, the window follows it. It takes no input. When the

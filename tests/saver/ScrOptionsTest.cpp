@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +58,56 @@ INSTANTIATE_TEST_SUITE_P(
         ScrCase{{"/save"}, ScrMode::Configure, 0, true},
         ScrCase{{"s"}, ScrMode::Configure, 0, true}, ScrCase{{"/"}, ScrMode::Configure, 0, true},
         ScrCase{{"/p", "12", "/s"}, ScrMode::Configure, 0, true}));
+
+// The argument with which a full-screen run starts itself for one more monitor.
+struct MonitorCase {
+    std::vector<std::string_view> Args;
+    std::optional<saver::ScrMonitor> Monitor; // nullopt: an error
+};
+
+class ScrMonitorTest : public ::testing::TestWithParam<MonitorCase> {};
+
+TEST_P(ScrMonitorTest, ReadsTheMonitorOfAFullScreenRun) {
+    const MonitorCase& c = GetParam();
+    const saver::ScrOptions options = saver::ParseScrOptions(c.Args);
+    if (!c.Monitor) {
+        EXPECT_FALSE(options.Error.empty());
+        return;
+    }
+    ASSERT_EQ(options.Error, "");
+    EXPECT_EQ(options.Mode, ScrMode::FullScreen);
+    EXPECT_EQ(options.Monitor, c.Monitor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ScrMonitorTest,
+    ::testing::Values(
+        MonitorCase{{"/s", "/m:1920,0,1280,1024,1,124,88"},
+                    saver::ScrMonitor{1920, 0, 1280, 1024, 1, 124, 88}},
+        // A monitor left of or above the primary one; either case and sign.
+        MonitorCase{{"-S", "-M:-1280,-200,1280,1024,2,4294967300,7"},
+                    saver::ScrMonitor{-1280, -200, 1280, 1024, 2, 4294967300u, 7}},
+        MonitorCase{{"/s", "/m:0,0,1280,1024,1,124"}, std::nullopt},        // a field missing
+        MonitorCase{{"/s", "/m:0,0,1280,1024,1,124,88,9"}, std::nullopt},   // one too many
+        MonitorCase{{"/s", "/m:0,0,0,1024,1,124,88"}, std::nullopt},        // no width
+        MonitorCase{{"/s", "/m:0,0,1280,1024,0,124,88"}, std::nullopt},     // the first monitor
+        MonitorCase{{"/s", "/m:0,0,1280,1024,1,0,88"}, std::nullopt},       // no event
+        MonitorCase{{"/s", "/m:0,0,1280,1024,1,124,-88"}, std::nullopt},    // a sign
+        MonitorCase{{"/s", "/m:0,0,1280,1024,1,1x4,88"}, std::nullopt},     // not a number
+        MonitorCase{{"/s", "/m:0,,1280,1024,1,124,88"}, std::nullopt},      // an empty field
+        MonitorCase{{"/s", "/m:99999999,0,1280,1024,1,124,88"}, std::nullopt},
+        MonitorCase{{"/p", "12", "/m:0,0,1280,1024,1,124,88"}, std::nullopt},
+        MonitorCase{{"/s", "/m:0,0,1280,1024,1,124,88", "/s"}, std::nullopt},
+        MonitorCase{{"/m:0,0,1280,1024,1,124,88"}, std::nullopt}));
+
+TEST(ScrOptions, MonitorArgumentReadsBack) {
+    const saver::ScrMonitor monitor{-1920, -1080, 1920, 1080, 3, 18446744073709551615u, 1};
+    const std::string arg = saver::ScrMonitorArgument(monitor);
+    const std::vector<std::string_view> args{"/s", arg};
+    const saver::ScrOptions options = saver::ParseScrOptions(args);
+    ASSERT_EQ(options.Error, "");
+    EXPECT_EQ(options.Monitor, monitor);
+}
 
 TEST(ScrOptions, ErrorNamesTheArgument) {
     const std::vector<std::string_view> args{"/x"};

@@ -100,3 +100,45 @@ host_request() {
     done
     tail -n +"$((before + 1))" "$WORK/host.out" | tr -d '\r' | grep "^$2" || true
 }
+
+# start_two_monitors WIDTHxHEIGHT: a nested X server on the Xvfb of start_xvfb with two
+# monitors of that size side by side, as Xinerama heads (without RandR, which would show Wine
+# a single monitor); DISPLAY then names it. Its display number comes from PLUIE_DISPLAYS too.
+XEPHYR_PID=""
+start_two_monitors() {
+    local size=$1 range=${PLUIE_DISPLAYS:-200-999} n _
+    local first=${range%-*} last=${range#*-}
+    local host=$DISPLAY
+    for _ in $(seq 20); do
+        n=$((first + RANDOM % (last - first + 1)))
+        if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
+            continue
+        fi
+        DISPLAY=$host Xephyr ":$n" +xinerama -extension RANDR -screen "$size" -screen "$size" \
+            -nolisten tcp -noreset >"$WORK/xephyr.log" 2>&1 &
+        XEPHYR_PID=$!
+        for _ in $(seq 200); do
+            if ! kill -0 "$XEPHYR_PID" 2>/dev/null; then
+                break
+            fi
+            if [ "$({ tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$XEPHYR_PID" ] &&
+                xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.05
+        done
+        stop_two_monitors
+    done
+    echo "Xephyr did not start" >&2
+    cat "$WORK/xephyr.log" >&2
+    return 1
+}
+
+stop_two_monitors() {
+    if [ -n "$XEPHYR_PID" ]; then
+        kill "$XEPHYR_PID" 2>/dev/null || true
+        wait "$XEPHYR_PID" 2>/dev/null || true
+        XEPHYR_PID=""
+    fi
+}

@@ -94,6 +94,12 @@ public:
 
     // The top-level window (HWND).
     void* Handle() const { return hwnd_; }
+    // Every pixel of the form's surface covers scale x scale pixels of the window (at least 1,
+    // the default): the client size that the form sees is the window's divided by the scale,
+    // rounded up, and the mouse's places are divided too. For a window of a DPI-aware process
+    // on a monitor of high DPI, so that the pixels stay sharp.
+    void SetPixelScale(int scale);
+    int PixelScale() const { return scale_; }
     // The window that mirrors `control` (null for controls that are not shown, like images).
     void* ControlHandle(const TControl& control) const;
     // For a radio group: the button of item `index`.
@@ -125,6 +131,7 @@ private:
     void* focus_ = nullptr; // the control that had the keyboard when the window lost it
     bool updating_ = false;
     bool has_tab_stops_ = false;
+    int scale_ = 1;
 };
 
 // The program file as it runs, in UTF-8 (the application's title is derived from it).

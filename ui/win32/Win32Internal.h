@@ -38,13 +38,14 @@ TShiftState KeyboardShift();
 void RegisterClasses();
 
 // Puts the rows of area of surface on the client area of hwnd at once (children clipped out),
-// then looks at the thread's queue: under Wine the drawing reaches the display only then, and
-// during a long handler nobody else looks.
-void PushSurface(HWND hwnd, const TBitmap& surface, const TRect& area);
+// each pixel as scale x scale pixels of the window, then looks at the thread's queue: under
+// Wine the drawing reaches the display only then, and during a long handler nobody else looks.
+void PushSurface(HWND hwnd, const TBitmap& surface, const TRect& area, int scale = 1);
 
 // Answers WM_PAINT: the area the system asks for shows what the surface holds (`background`
-// beyond it) and is returned, for the library to be told of the expose; the library decides
-// what the area shows from then on.
-TRect PaintFromSurface(HWND hwnd, const TBitmap& surface, HBRUSH background);
+// beyond it), each pixel of the surface as scale x scale pixels of the window, and is returned
+// in the surface's pixels, for the library to be told of the expose; the library decides what
+// the area shows from then on.
+TRect PaintFromSurface(HWND hwnd, const TBitmap& surface, HBRUSH background, int scale = 1);
 
 } // namespace ui::win32

@@ -187,16 +187,22 @@ TSize Win32Window::ClientSize() const {
         // gives it.
         if (form_.WindowState == TWindowState::wsMaximized) {
             const RECT r = MonitorRect(hwnd);
-            return {r.right - r.left, r.bottom - r.top};
+            return {(r.right - r.left + scale_ - 1) / scale_,
+                    (r.bottom - r.top + scale_ - 1) / scale_};
         }
         return {std::max(1, form_.ClientWidth), std::max(1, form_.ClientHeight)};
     }
     RECT r{};
     GetClientRect(hwnd, &r);
-    return {r.right - r.left, r.bottom - r.top};
+    // Rounded up: the surface covers the whole client area, its last pixels clipped.
+    return {(r.right - r.left + scale_ - 1) / scale_, (r.bottom - r.top + scale_ - 1) / scale_};
 }
 
-void PushSurface(HWND hwnd, const TBitmap& surface, const TRect& area) {
+void Win32Window::SetPixelScale(int scale) {
+    scale_ = std::max(1, scale);
+}
+
+void PushSurface(HWND hwnd, const TBitmap& surface, const TRect& area, int scale) {
     const TRect r = Intersect(area, TRect{0, 0, surface.Width(), surface.Height()});
     if (!r.IsEmpty()) {
         // The rows of the area as a top-down picture of the surface's full width; the
@@ -209,23 +215,35 @@ void PushSurface(HWND hwnd, const TBitmap& surface, const TRect& area) {
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_CLIPCHILDREN);
-        SetDIBitsToDevice(dc, r.Left, r.Top, static_cast<DWORD>(r.Width()),
-                          static_cast<DWORD>(r.Height()), r.Left, 0, 0,
-                          static_cast<UINT>(r.Height()), surface.ScanLine(r.Top), &info,
-                          DIB_RGB_COLORS);
+        if (scale <= 1) {
+            SetDIBitsToDevice(dc, r.Left, r.Top, static_cast<DWORD>(r.Width()),
+                              static_cast<DWORD>(r.Height()), r.Left, 0, 0,
+                              static_cast<UINT>(r.Height()), surface.ScanLine(r.Top), &info,
+                              DIB_RGB_COLORS);
+        } else {
+            // A whole-number enlargement that repeats each pixel, never blends two.
+            SetStretchBltMode(dc, COLORONCOLOR);
+            StretchDIBits(dc, r.Left * scale, r.Top * scale, r.Width() * scale, r.Height() * scale,
+                          r.Left, 0, r.Width(), r.Height(), surface.ScanLine(r.Top), &info,
+                          DIB_RGB_COLORS, SRCCOPY);
+        }
         ReleaseDC(hwnd, dc);
     }
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 }
 
-TRect PaintFromSurface(HWND hwnd, const TBitmap& surface, HBRUSH background) {
+TRect PaintFromSurface(HWND hwnd, const TBitmap& surface, HBRUSH background, int scale) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     FillRect(dc, &ps.rcPaint, background);
     EndPaint(hwnd, &ps);
-    const TRect area{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
-    PushSurface(hwnd, surface, area);
+    // The surface's pixels that the painted area touches, at least in part.
+    scale = std::max(1, scale);
+    const TRect area{ps.rcPaint.left / scale, ps.rcPaint.top / scale,
+                     (ps.rcPaint.right + scale - 1) / scale,
+                     (ps.rcPaint.bottom + scale - 1) / scale};
+    PushSurface(hwnd, surface, area, scale);
     return area;
 }
 
@@ -234,7 +252,7 @@ void Win32Window::PushPixels(const TRect& area) {
     if (!IsWindowVisible(hwnd) || IsIconic(hwnd)) {
         return;
     }
-    PushSurface(hwnd, form_.Surface(), area);
+    PushSurface(hwnd, form_.Surface(), area, scale_);
 }
 
 namespace {
@@ -293,7 +311,7 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
     }
     case WM_PAINT: {
         const TRect area =
-            PaintFromSurface(hwnd, form_.Surface(), static_cast<HBRUSH>(background_));
+            PaintFromSurface(hwnd, form_.Surface(), static_cast<HBRUSH>(background_), scale_);
         if (!area.IsEmpty()) {
             backend_.Queue(InputEvent::Expose(form_, area));
         }
@@ -334,8 +352,9 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         // The window keeps the mouse until the button is released, so that the release comes
         // here also when the pointer has left it (its coordinates are then outside).
         SetCapture(hwnd);
-        backend_.Queue(InputEvent::MouseDown(form_, button, static_cast<short>(LOWORD(lParam)),
-                                             static_cast<short>(HIWORD(lParam))));
+        backend_.Queue(InputEvent::MouseDown(form_, button,
+                                             static_cast<short>(LOWORD(lParam)) / scale_,
+                                             static_cast<short>(HIWORD(lParam)) / scale_));
         return 0;
     }
     case WM_LBUTTONUP:
@@ -347,8 +366,9 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         if (GetCapture() == hwnd && (wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) {
             ReleaseCapture();
         }
-        backend_.Queue(InputEvent::MouseUp(form_, button, static_cast<short>(LOWORD(lParam)),
-                                           static_cast<short>(HIWORD(lParam))));
+        backend_.Queue(InputEvent::MouseUp(form_, button,
+                                           static_cast<short>(LOWORD(lParam)) / scale_,
+                                           static_cast<short>(HIWORD(lParam)) / scale_));
         return 0;
     }
     case WM_KEYDOWN:

@@ -1,0 +1,64 @@
+#pragma once
+// A full-screen run of pluie.scr over several monitors: the system starts one process, which
+// draws on the first monitor and starts itself once for each of the others. Each process is a
+// whole single-monitor run (its own rain, seed, grid and busy-waits, on its own processor
+// core), so a second monitor neither thins nor slows the first one's rain. One event ends
+// them all: whichever process ends sets it, and every process watches it. Handles are passed
+// as void*, so that this header does not include windows.h.
+
+#include "saver/ScrOptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+namespace saver::windows {
+
+// A monitor's rectangle on the desktop, in its own pixels.
+struct MonitorArea {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+// The monitors of the desktop, the primary one first. Never empty: without an answer from
+// the system, the primary screen's size at (0, 0).
+std::vector<MonitorArea> Monitors();
+
+// The processes of one full-screen run. While a group lives, a stop request (saver::
+// RequestStop) comes when any process of the run ends or, for a process started for one more
+// monitor, when the first process is gone.
+class MonitorGroup {
+public:
+    // The first process: starts this program once for each monitor after the first, which
+    // it draws on itself. A monitor whose process cannot be started gets one line on messages;
+    // the others go on.
+    MonitorGroup(const std::vector<MonitorArea>& monitors, std::ostream& messages);
+    // The process of one more monitor, with the handles that its command line names.
+    explicit MonitorGroup(const ScrMonitor& monitor);
+    // Ends the other processes of the run (sets the event); the first process then waits for
+    // them, a few seconds at most.
+    ~MonitorGroup();
+    MonitorGroup(const MonitorGroup&) = delete;
+    MonitorGroup& operator=(const MonitorGroup&) = delete;
+
+    // The mark that every window of the run carries: the first process's id.
+    std::uint32_t Run() const { return run_; }
+    // The processes started for the other monitors (the first process only).
+    std::size_t Started() const { return children_.size(); }
+
+private:
+    void Watch(void* leader);
+
+    std::uint32_t run_ = 0;
+    void* end_ = nullptr;   // the run's event (manual reset)
+    void* quit_ = nullptr;  // ends the watcher of this process
+    void* self_ = nullptr;  // this process, inheritable (the first process only)
+    std::vector<void*> children_;
+    std::thread watcher_;
+};
+
+} // namespace saver::windows

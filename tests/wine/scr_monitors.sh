@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# pluie.scr /s on a desktop of two monitors (two Xinerama heads of a nested X server, which
+# Wine reads as two monitors): a full-screen window on each, each with its own rain (other
+# columns than the first monitor's) and its grid grown to cover its monitor; one key, a click
+# on the second monitor or the mouse moved on it ends the run on both, with exit code 0.
+# Usage: scr_monitors.sh path/to/pluie.scr
+source "$(dirname "$0")/scr_lib.sh"
+
+# Two monitors of 1100 x 700, wider and taller than the grid of preset 0 (800X600).
+W=1100
+H=700
+start_xvfb 2400x900x24
+start_two_monitors "${W}x${H}" || { fail "no nested server"; finish; }
+trap 'stop_program; stop_two_monitors; end_session' EXIT
+scr_settings_dir
+scr_settings '0\r\n3\r\n'
+FIRST=${W}x${H}+0+0
+SECOND=${W}x${H}+${W}+0
+
+# The lit column slots (20 pixels apart) of monitor region $2 of image $1, as a string of 0
+# and 1, one per slot.
+lit_slots() {
+    local image=$1 region=$2 x out=""
+    local left=${region#*+}
+    left=${left%%+*}
+    for x in $(seq 0 20 $((W - 17))); do
+        if [ "$(count_lit "$image" "17x${H}+$((left + x))+0")" -gt 0 ]; then out+=1; else out+=0; fi
+    done
+    echo "$out"
+}
+
+# The rain windows shown, one per line.
+rain_windows() {
+    xdotool search --onlyvisible --name "$RAIN_WINDOW" 2>/dev/null | sort || true
+}
+
+# Waits up to $1 seconds until no rain window is shown.
+rain_gone() { [ -z "$(rain_windows)" ]; }
+
+# run_until X Y INPUT: a run with the mouse at (X, Y), ended by xdotool INPUT.
+run_until() {
+    local input=$3
+    xdotool mousemove "$1" "$2"
+    start_scr /s
+    wait_lit "$FIRST" 90 300 || { fail "no rain on the first monitor before: $input"; return 1; }
+    wait_lit "$SECOND" 90 300 || { fail "no rain on the second monitor before: $input"; return 1; }
+    if [ "$input" = "key a" ]; then
+        sleep 1
+        screenshot "$WORK/two.png"
+        local windows
+        windows=$(rain_windows | while read -r id; do window_geometry "$id"; done | sort | tr '\n' ' ')
+        expect_eq "a window on each monitor" "$windows" "${FIRST} ${SECOND} "
+        expect_eq "one process per monitor" \
+            "$(pgrep -fc "pluie.scr.*/s /m:${W},0,${W},${H},1," || true)" 1
+        expect_ge "rain right of the preset's grid on the first monitor" \
+            "$(count_lit "$WORK/two.png" "$((W - 800))x${H}+800+0")" 50
+        expect_ge "rain right of the preset's grid on the second monitor" \
+            "$(count_lit "$WORK/two.png" "$((W - 800))x${H}+$((W + 800))+0")" 50
+        expect_ge "rain below the preset's grid on the second monitor" \
+            "$(count_lit "$WORK/two.png" "${W}x$((H - 620))+${W}+620")" 50
+        local one two
+        one=$(lit_slots "$WORK/two.png" "$FIRST")
+        two=$(lit_slots "$WORK/two.png" "$SECOND")
+        echo "lit slots: $one / $two"
+        if [ "$one" != "$two" ]; then pass "other columns on the second monitor"; else
+            fail "the same columns on both monitors: $one"; fi
+        "$CONVERT" "$WORK/two.png" -crop "$FIRST" +repage "$WORK/first.png"
+        "$CONVERT" "$WORK/two.png" -crop "$SECOND" +repage "$WORK/second.png"
+        expect_ge "the two monitors' pictures differ" \
+            "$(count_differences "$WORK/first.png" "$WORK/second.png" "$FIRST" |
+                cut -d' ' -f1 | cut -d. -f1)" 1000
+    fi
+    # shellcheck disable=SC2086
+    xdotool $input
+    wait_exit 30
+    expect_eq "exit code after: $input" "$PLUIE_EXIT" 0
+    if [ "$PLUIE_EXIT" = running ]; then
+        stop_program
+    fi
+    if poll 20 rain_gone; then pass "no rain window left after: $input"; else
+        fail "rain windows left after: $input: $(rain_windows | tr '\n' ' ')"; fi
+}
+
+run_until 500 350 "key a"
+run_until $((W + 500)) 350 "click 1"
+run_until $((W + 500)) 350 "mousemove $((W + 560)) 420"
+
+if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then
+    cp "$WORK/two.png" "$PLUIE_SCREENSHOT_DIR/scr-two-monitors.png"
+fi
+finish
