@@ -42,8 +42,8 @@ run_until() {
     local input=$3
     xdotool mousemove "$1" "$2"
     start_scr /s
-    wait_lit "$FIRST" 90 300 || { fail "no rain on the first monitor before: $input"; return 1; }
-    wait_lit "$SECOND" 90 300 || { fail "no rain on the second monitor before: $input"; return 1; }
+    wait_lit "$FIRST" 90 300 || { fail "no rain on the first monitor before: $input"; stop_program; return 0; }
+    wait_lit "$SECOND" 90 300 || { fail "no rain on the second monitor before: $input"; stop_program; return 0; }
     if [ "$input" = "key a" ]; then
         sleep 1
         screenshot "$WORK/two.png"
