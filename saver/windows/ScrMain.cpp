@@ -89,10 +89,9 @@ saver::SaverSettings ReadSettings(ui::win32::Win32Backend& win32,
                                   const std::filesystem::path& folder, bool complain,
                                   std::optional<ui::TSize> screen) {
     const saver::SaverSettings settings =
-        !folder.empty()
-            ? saver::ReadSaverSettings(folder, win32.FormatSettings(), screen)
-            : saver::FallbackSettings("aucun dossier de données d'application n'est connu.",
-                                      screen);
+        !folder.empty() ? saver::ReadSaverSettings(folder, win32.FormatSettings(), screen)
+                        : saver::FallbackSettings(
+                              "aucun dossier de données d'application n'est connu.", screen);
     if (complain && !settings.Complaint.empty()) {
         std::cerr << saver::ComplaintLine(kProgram, folder / pluie::desktop::SettingsFileName,
                                           settings)
@@ -121,7 +120,8 @@ int FullScreen(ui::win32::Win32Backend& win32, const std::filesystem::path& fold
     if (group) {
         place.Run = group->Run();
     }
-    const int scale = saver::windows::PixelScaleOf(saver::windows::MonitorDpi(place.Left, place.Top));
+    const int scale =
+        saver::windows::PixelScaleOf(saver::windows::MonitorDpi(place.Left, place.Top));
     const ui::TSize screen{(place.Width + scale - 1) / scale, (place.Height + scale - 1) / scale};
     const saver::SaverSettings settings = ReadSettings(win32, folder, !monitor, screen);
     saver::SaverBackend backend(win32, std::cerr);

@@ -63,8 +63,8 @@ MonitorGroup::MonitorGroup(const std::vector<MonitorArea>& monitors, std::ostrea
                     SYNCHRONIZE, TRUE, 0);
     self_ = self;
     if (end_ == nullptr || quit_ == nullptr || self_ == nullptr) {
-        messages << "pluie.scr: les autres moniteurs restent sans pluie (erreur "
-                 << GetLastError() << ")" << std::endl;
+        messages << "pluie.scr: les autres moniteurs restent sans pluie (erreur " << GetLastError()
+                 << ")" << std::endl;
         return;
     }
     const std::wstring program = ProgramFile();
@@ -77,8 +77,7 @@ MonitorGroup::MonitorGroup(const std::vector<MonitorArea>& monitors, std::ostrea
                              static_cast<std::uint32_t>(i),
                              reinterpret_cast<std::uintptr_t>(end_),
                              reinterpret_cast<std::uintptr_t>(self_)};
-        std::wstring line =
-            L"\"" + program + L"\" /s " + ui::win32::Wide(ScrMonitorArgument(arg));
+        std::wstring line = L"\"" + program + L"\" /s " + ui::win32::Wide(ScrMonitorArgument(arg));
         STARTUPINFOW start{};
         start.cb = sizeof(start);
         // The error stream is shared, so that a start-up error of another monitor is seen.

@@ -54,9 +54,9 @@ private:
     void Watch(void* leader);
 
     std::uint32_t run_ = 0;
-    void* end_ = nullptr;   // the run's event (manual reset)
-    void* quit_ = nullptr;  // ends the watcher of this process
-    void* self_ = nullptr;  // this process, inheritable (the first process only)
+    void* end_ = nullptr;  // the run's event (manual reset)
+    void* quit_ = nullptr; // ends the watcher of this process
+    void* self_ = nullptr; // this process, inheritable (the first process only)
     std::vector<void*> children_;
     std::thread watcher_;
 };

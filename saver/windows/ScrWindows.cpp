@@ -61,8 +61,8 @@ public:
     void Show(ui::ShowState state) override {
         if (hwnd_ != nullptr && !place_.TakesKeyboard) {
             // Shown without the activation, which stays with the first monitor's window.
-            SetWindowPos(hwnd_, HWND_TOPMOST, place_.Left, place_.Top, place_.Width,
-                         place_.Height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+            SetWindowPos(hwnd_, HWND_TOPMOST, place_.Left, place_.Top, place_.Width, place_.Height,
+                         SWP_SHOWWINDOW | SWP_NOACTIVATE);
         } else {
             inner_->Show(state);
         }

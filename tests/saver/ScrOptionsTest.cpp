@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The argument with which a full-screen run starts itself for one more monitor.
 struct MonitorCase {
+    const char* Name;
     std::vector<std::string_view> Args;
     std::optional<saver::ScrMonitor> Monitor; // nullopt: an error
 };
@@ -82,23 +83,26 @@ TEST_P(ScrMonitorTest, ReadsTheMonitorOfAFullScreenRun) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, ScrMonitorTest,
     ::testing::Values(
-        MonitorCase{{"/s", "/m:1920,0,1280,1024,1,124,88"},
+        MonitorCase{"SecondMonitor",
+                    {"/s", "/m:1920,0,1280,1024,1,124,88"},
                     saver::ScrMonitor{1920, 0, 1280, 1024, 1, 124, 88}},
         // A monitor left of or above the primary one; either case and sign.
-        MonitorCase{{"-S", "-M:-1280,-200,1280,1024,2,4294967300,7"},
+        MonitorCase{"LeftOfThePrimaryEitherCase",
+                    {"-S", "-M:-1280,-200,1280,1024,2,4294967300,7"},
                     saver::ScrMonitor{-1280, -200, 1280, 1024, 2, 4294967300u, 7}},
-        MonitorCase{{"/s", "/m:0,0,1280,1024,1,124"}, std::nullopt},        // a field missing
-        MonitorCase{{"/s", "/m:0,0,1280,1024,1,124,88,9"}, std::nullopt},   // one too many
-        MonitorCase{{"/s", "/m:0,0,0,1024,1,124,88"}, std::nullopt},        // no width
-        MonitorCase{{"/s", "/m:0,0,1280,1024,0,124,88"}, std::nullopt},     // the first monitor
-        MonitorCase{{"/s", "/m:0,0,1280,1024,1,0,88"}, std::nullopt},       // no event
-        MonitorCase{{"/s", "/m:0,0,1280,1024,1,124,-88"}, std::nullopt},    // a sign
-        MonitorCase{{"/s", "/m:0,0,1280,1024,1,1x4,88"}, std::nullopt},     // not a number
-        MonitorCase{{"/s", "/m:0,,1280,1024,1,124,88"}, std::nullopt},      // an empty field
-        MonitorCase{{"/s", "/m:99999999,0,1280,1024,1,124,88"}, std::nullopt},
-        MonitorCase{{"/p", "12", "/m:0,0,1280,1024,1,124,88"}, std::nullopt},
-        MonitorCase{{"/s", "/m:0,0,1280,1024,1,124,88", "/s"}, std::nullopt},
-        MonitorCase{{"/m:0,0,1280,1024,1,124,88"}, std::nullopt}));
+        MonitorCase{"FieldMissing", {"/s", "/m:0,0,1280,1024,1,124"}, std::nullopt},
+        MonitorCase{"FieldTooMany", {"/s", "/m:0,0,1280,1024,1,124,88,9"}, std::nullopt},
+        MonitorCase{"NoWidth", {"/s", "/m:0,0,0,1024,1,124,88"}, std::nullopt},
+        MonitorCase{"FirstMonitor", {"/s", "/m:0,0,1280,1024,0,124,88"}, std::nullopt},
+        MonitorCase{"NoEvent", {"/s", "/m:0,0,1280,1024,1,0,88"}, std::nullopt},
+        MonitorCase{"SignedHandle", {"/s", "/m:0,0,1280,1024,1,124,-88"}, std::nullopt},
+        MonitorCase{"NotANumber", {"/s", "/m:0,0,1280,1024,1,1x4,88"}, std::nullopt},
+        MonitorCase{"EmptyField", {"/s", "/m:0,,1280,1024,1,124,88"}, std::nullopt},
+        MonitorCase{"BeyondAnyDesktop", {"/s", "/m:99999999,0,1280,1024,1,124,88"}, std::nullopt},
+        MonitorCase{"AfterPreview", {"/p", "12", "/m:0,0,1280,1024,1,124,88"}, std::nullopt},
+        MonitorCase{"ArgumentAfterIt", {"/s", "/m:0,0,1280,1024,1,124,88", "/s"}, std::nullopt},
+        MonitorCase{"WithoutFullScreen", {"/m:0,0,1280,1024,1,124,88"}, std::nullopt}),
+    [](const auto& c) { return std::string(c.param.Name); });
 
 TEST(ScrOptions, MonitorArgumentReadsBack) {
     const saver::ScrMonitor monitor{-1920, -1080, 1920, 1080, 3, 18446744073709551615u, 1};
