@@ -20,8 +20,6 @@ packages=(
   # The Windows installer (wixl builds the MSI, msitools reads it back) and the signing of the
   # programs and the installer.
   wixl msitools osslsigncode
-  # A nested X server with two monitors side by side, for the screen saver's run on each.
-  xserver-xephyr
   # Linux desktops: Wayland sessions (weston with XWayland, Qt's Wayland plugin), a window
   # manager, the Debian package's tools and its checks.
   weston xwayland qt6-wayland

@@ -128,14 +128,23 @@ stop_xvfb() {
     fi
 }
 
-# start_xephyr WIDTHxHEIGHT...: starts a nested X server (Xephyr, start_x_server) in the server
-# of start_xvfb, with one screen per size given, joined side by side by Xinerama when there are
-# several (the monitors of one desktop); exports DISPLAY as the nested server's, the outer
-# one's staying in HOST_DISPLAY.
+# start_xephyr [SERVER-ARGUMENTS...] WIDTHxHEIGHT...: starts a nested X server (Xephyr,
+# start_x_server) in the server of start_xvfb, with one screen per size given, joined side by
+# side by Xinerama when there are several (the monitors of one desktop); the other arguments go
+# to the server as they are ("-extension RANDR": without RandR, Wine reads the Xinerama heads
+# as monitors). Exports DISPLAY as the nested server's, the outer one's staying in
+# HOST_DISPLAY.
 start_xephyr() {
-    local screens=() size
-    for size in "$@"; do screens+=(-screen "$size"); done
-    if [ "$#" -gt 1 ]; then screens+=(+xinerama); fi
+    local screens=() size sizes=0
+    for size in "$@"; do
+        if [[ $size =~ ^[0-9]+x[0-9]+(x[0-9]+)?$ ]]; then
+            screens+=(-screen "$size")
+            sizes=$((sizes + 1))
+        else
+            screens+=("$size")
+        fi
+    done
+    if [ "$sizes" -gt 1 ]; then screens+=(+xinerama); fi
     start_x_server "${WORK:-/tmp}/xephyr.log" Xephyr "${screens[@]}" -nolisten tcp -noreset ||
         return 1
     XEPHYR_PID=$SERVER_PID

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # pluie.scr /s under Wine: the rain on the whole screen at once, no dialog, the settings from
-# the application-data folder (missing: the 1024X768 grid and one line on the error stream),
+# the application-data folder (missing: the preset that covers the screen and one line on the
+# error stream),
 # the settings' grid grown to reach the screen's edges, and the end of the run on any input: a
 # key, a button, the wheel, the mouse moved beyond a few pixels; a mouse moved by a few pixels
 # does not end it.
@@ -11,8 +12,8 @@ start_xvfb
 scr_settings_dir
 xdotool mousemove 640 512
 
-# No settings file: the 1024X768 grid (51 columns, x < 1020, 46 rows, y < 783) grown to the
-# 1280 x 1024 screen, said once on the error stream.
+# No settings file: the 1280X1024 preset, the smallest that covers the 1280 x 1024 screen,
+# said once on the error stream; the rain reaches the screen's edges.
 start_scr /s
 wait_lit 1280x1024+0+0 60 2000 || { fail "no rain"; finish; }
 sleep 2
@@ -20,11 +21,11 @@ screenshot "$WORK/missing.png"
 rain=$(find_window "$RAIN_WINDOW" 5) || { fail "no rain window"; finish; }
 expect_eq "rain window covers the screen" "$(window_geometry "$rain")" 1280x1024+0+0
 if find_window "$DIALOG_WINDOW" 1 >/dev/null; then fail "a settings dialog is shown"; fi
-expect_ge "rain in the columns of the fixed grid beyond 800" "$(count_lit "$WORK/missing.png" 220x1024+800+0)" 50
-expect_ge "rain right of the fixed grid, to the screen's edge" "$(count_lit "$WORK/missing.png" 260x1024+1020+0)" 50
-expect_ge "rain below the fixed grid, to the screen's bottom" "$(count_lit "$WORK/missing.png" 1280x224+0+800)" 50
+expect_ge "rain beyond x = 800" "$(count_lit "$WORK/missing.png" 220x1024+800+0)" 50
+expect_ge "rain to the screen's right edge" "$(count_lit "$WORK/missing.png" 260x1024+1020+0)" 50
+expect_ge "rain to the screen's bottom" "$(count_lit "$WORK/missing.png" 1280x224+0+800)" 50
 expect_eq "lines about the settings" "$(grep -c 'Ecran.txt' "$WORK/pluie.log" || true)" 1
-expect_eq "the line names the grid taken" "$(grep -c 'grille 1024X768, vitesse 0' "$WORK/pluie.log" || true)" 1
+expect_eq "the line names the grid taken" "$(grep -c 'grille 1280X1024, vitesse 0' "$WORK/pluie.log" || true)" 1
 
 # A few pixels of drift do not end the run.
 xdotool mousemove 643 509

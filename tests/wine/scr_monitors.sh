@@ -10,8 +10,8 @@ source "$(dirname "$0")/scr_lib.sh"
 W=1100
 H=700
 start_xvfb 2400x900x24
-start_two_monitors "${W}x${H}" || { fail "no nested server"; finish; }
-trap 'stop_program; stop_two_monitors; end_session' EXIT
+# Without RandR: Wine 8 reads the two Xinerama heads as two monitors; with it, as one.
+start_xephyr -extension RANDR "${W}x${H}" "${W}x${H}" || { fail "no nested server"; finish; }
 scr_settings_dir
 scr_settings '0\r\n3\r\n'
 FIRST=${W}x${H}+0+0
