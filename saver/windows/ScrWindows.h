@@ -1,5 +1,6 @@
 #pragma once
-// The native side of pluie.scr: the full-screen window that any input ends, and the window it
+// The native side of pluie.scr: the full-screen window that any input ends (on its monitor, at
+// the scale of its DPI), the DPI awareness of its other windows, and the window it
 // draws into inside the system's preview. Handles are passed as void*, so that this header
 // does not include windows.h. Where its settings live: launcher/windows/AppDataSettings.h.
 
