@@ -28,8 +28,9 @@ packages=(
   xserver-xephyr
   dpkg-dev lintian desktop-file-utils man-db
   # The idle-time daemons that start the screen saver in its tests, each run as its user runs
-  # it (a session bus from dbus-run-session); xscreensaver's data package is the one it needs.
-  xscreensaver xscreensaver-data mate-screensaver xsecurelock dbus-bin
+  # it (a session bus from dbus-run-session, mate-screensaver's choice made with gsettings, the
+  # processes found with pgrep); xscreensaver's data package is the one it needs.
+  xscreensaver xscreensaver-data mate-screensaver xsecurelock dbus-bin libglib2.0-bin procps
 )
 
 missing=()
