@@ -2,9 +2,11 @@
 # pluie.scr /s on a desktop of two monitors (two Xinerama heads of a nested X server, which
 # Wine reads as two monitors): a full-screen window on each, each with its own rain (other
 # columns than the first monitor's) and its grid grown to cover its monitor; one key, a click
-# on the second monitor or the mouse moved on it ends the run on both, with exit code 0.
-# Usage: scr_monitors.sh path/to/pluie.scr
+# on the second monitor, the mouse moved on it or another program's window taking the
+# activation ends the run on both, with exit code 0.
+# Usage: scr_monitors.sh path/to/pluie.scr path/to/preview-host.exe
 source "$(dirname "$0")/scr_lib.sh"
+HOST=$(readlink -f "${2:?usage: $0 pluie.scr preview-host.exe}")
 
 # Two monitors of 1100 x 700, wider and taller than the grid of preset 0 (800X600).
 W=1100
@@ -70,8 +72,12 @@ run_until() {
             "$(count_differences "$WORK/first.png" "$WORK/second.png" "$FIRST" |
                 cut -d' ' -f1 | cut -d. -f1)" 1000
     fi
-    # shellcheck disable=SC2086
-    xdotool $input
+    if [ "$input" = activate ]; then
+        touch "$WORK/activate" # the host's window takes the activation
+    else
+        # shellcheck disable=SC2086
+        xdotool $input
+    fi
     wait_exit 30
     expect_eq "exit code after: $input" "$PLUIE_EXIT" 0
     if [ "$PLUIE_EXIT" = running ]; then
@@ -84,6 +90,14 @@ run_until() {
 run_until 500 350 "key a"
 run_until $((W + 500)) 350 "click 1"
 run_until $((W + 500)) 350 "mousemove $((W + 560)) 420"
+# Another program (the test host, whose window lies under the first monitor's rain) takes the
+# activation.
+if start_host "$HOST"; then
+    run_until $((W + 500)) 350 activate
+else
+    fail "no host window"
+fi
+stop_host
 
 if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then
     cp "$WORK/two.png" "$PLUIE_SCREENSHOT_DIR/scr-two-monitors.png"
