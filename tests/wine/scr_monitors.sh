@@ -36,7 +36,7 @@ rain_windows() {
     xdotool search --onlyvisible --name "$RAIN_WINDOW" 2>/dev/null | sort || true
 }
 
-# Waits up to $1 seconds until no rain window is shown.
+# True when no rain window is shown (for poll).
 rain_gone() { [ -z "$(rain_windows)" ]; }
 
 # run_until X Y INPUT: a run with the mouse at (X, Y), ended by xdotool INPUT.
