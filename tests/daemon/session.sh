@@ -133,8 +133,10 @@ stop_user_processes() {
     rm -f "$WORK/run/bus"
 }
 
-# The run's end: the test user's processes, then the X server and the scratch folder.
+# The run's end: the test user's processes, then the X server and the scratch folder. The
+# user's password is locked until the next run sets one of its own.
 end_daemon_session() {
     stop_user_processes
+    if [ -n "$password" ]; then usermod --lock "$test_user" 2>/dev/null || true; fi
     end_session
 }
