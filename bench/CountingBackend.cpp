@@ -9,40 +9,28 @@ namespace bench {
 
 namespace {
 
-// The native window of the inner backend, with the pushes and the maximized show reported.
-class CountingWindow final : public ui::NativeWindow {
+// The native window of the inner backend, with its maximized show reported.
+class CountingWindow final : public ui::ForwardingWindow {
 public:
     CountingWindow(CountingBackend& owner, std::unique_ptr<ui::NativeWindow> inner)
-        : owner_(owner), inner_(std::move(inner)) {}
+        : ForwardingWindow(std::move(inner)), owner_(owner) {}
     ~CountingWindow() override { owner_.Forget(*this); }
-    CountingWindow(const CountingWindow&) = delete;
-    CountingWindow& operator=(const CountingWindow&) = delete;
 
     void Show(ui::ShowState state) override {
-        inner_->Show(state);
+        ForwardingWindow::Show(state);
         if (state == ui::ShowState::Maximized) {
             owner_.RainShown(*this);
         }
     }
-    void Hide() override { inner_->Hide(); }
-    void SetEnabled(bool enabled) override { inner_->SetEnabled(enabled); }
-    ui::TSize ClientSize() const override { return inner_->ClientSize(); }
-    void PushPixels(const ui::TRect& area) override { inner_->PushPixels(area); }
-    ui::Duration FramePeriod() const override { return inner_->FramePeriod(); }
-    std::shared_ptr<ui::TPixel[]> SurfaceMemory(ui::TSize size) override {
-        return inner_->SurfaceMemory(size);
-    }
-    void ControlChanged(ui::TControl& control) override { inner_->ControlChanged(control); }
 
 private:
     CountingBackend& owner_;
-    std::unique_ptr<ui::NativeWindow> inner_;
 };
 
 } // namespace
 
 std::unique_ptr<ui::NativeWindow> CountingBackend::CreateNativeWindow(ui::TForm& form) {
-    return std::make_unique<CountingWindow>(*this, inner_.CreateNativeWindow(form));
+    return std::make_unique<CountingWindow>(*this, Inner().CreateNativeWindow(form));
 }
 
 CountingBackend::Moment CountingBackend::Now() {

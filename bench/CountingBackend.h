@@ -7,7 +7,7 @@
 // count them). Wall and CPU time are taken at every counted tick, so the figures cover the span
 // from the first tick to the last and leave start-up and exit out.
 
-#include "ui/Backend.h"
+#include "ui/Forwarding.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,25 +17,11 @@
 
 namespace bench {
 
-class CountingBackend final : public ui::Backend {
+class CountingBackend final : public ui::ForwardingBackend {
 public:
-    explicit CountingBackend(ui::Backend& inner) : inner_(inner) {}
-    CountingBackend(const CountingBackend&) = delete;
-    CountingBackend& operator=(const CountingBackend&) = delete;
+    explicit CountingBackend(ui::Backend& inner) : ForwardingBackend(inner) {}
 
-    ui::Clock& GetClock() override { return inner_.GetClock(); }
-    const ui::TFormatSettings& FormatSettings() const override { return inner_.FormatSettings(); }
-    ui::ShowState LauncherShowState() const override { return inner_.LauncherShowState(); }
-    bool CanArmTimer() override { return inner_.CanArmTimer(); }
     std::unique_ptr<ui::NativeWindow> CreateNativeWindow(ui::TForm& form) override;
-    std::unique_ptr<ui::NativeNotice> OpenNotice(const ui::NoticeRequest& request) override {
-        return inner_.OpenNotice(request);
-    }
-    void Poll(ui::InputSink& sink) override { inner_.Poll(sink); }
-    void Wait(std::optional<ui::Instant> deadline, ui::InputSink& sink) override {
-        inner_.Wait(deadline, sink);
-    }
-    void HandlerFinished() override { inner_.HandlerFinished(); }
 
     // Called once, when the rain window is first shown.
     std::function<void()> OnRainShown;
@@ -61,7 +47,6 @@ private:
     };
     static Moment Now();
 
-    ui::Backend& inner_;
     const ui::NativeWindow* rain_ = nullptr;
     bool rain_shown_ = false;
     std::int64_t ticks_ = 0;

@@ -119,7 +119,7 @@ void TSaverRain::FitGridToWindow() {
 }
 
 SaverBackend::SaverBackend(ui::Backend& inner, std::ostream& messages)
-    : inner_(inner), messages_(messages) {}
+    : ForwardingBackend(inner), messages_(messages) {}
 
 std::unique_ptr<ui::NativeWindow> SaverBackend::CreateNativeWindow(ui::TForm& form) {
     if (first_window_) {
@@ -127,7 +127,7 @@ std::unique_ptr<ui::NativeWindow> SaverBackend::CreateNativeWindow(ui::TForm& fo
         first_window_ = nullptr;
         return factory(form);
     }
-    return inner_.CreateNativeWindow(form);
+    return Inner().CreateNativeWindow(form);
 }
 
 std::unique_ptr<ui::NativeNotice> SaverBackend::OpenNotice(const ui::NoticeRequest& request) {
@@ -149,6 +149,8 @@ int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInp
             rain->OnKeyDown = nullptr;
         }
         app.Run();
+    } catch (const ui::BackendFailure&) {
+        throw;
     } catch (const ui::Exception& error) {
         app.ShowException(error);
         return 1;

@@ -8,6 +8,7 @@
 #include "settings/ScreenGrid.h"
 #include "ui/Backend.h"
 #include "ui/Forms.h"
+#include "ui/Forwarding.h"
 
 #include <cstdint>
 #include <functional>
@@ -63,7 +64,7 @@ private:
 // one): notices and error boxes go to a stream as one line each, answered at once. When a
 // window factory is set, the first window created comes from it (a window made by someone
 // else); everything else is the inner backend's.
-class SaverBackend final : public ui::Backend {
+class SaverBackend final : public ui::ForwardingBackend {
 public:
     using WindowFactory = std::function<std::unique_ptr<ui::NativeWindow>(ui::TForm&)>;
 
@@ -71,20 +72,10 @@ public:
 
     void SetFirstWindow(WindowFactory factory) { first_window_ = std::move(factory); }
 
-    ui::Clock& GetClock() override { return inner_.GetClock(); }
-    const ui::TFormatSettings& FormatSettings() const override { return inner_.FormatSettings(); }
-    ui::ShowState LauncherShowState() const override { return inner_.LauncherShowState(); }
-    bool CanArmTimer() override { return inner_.CanArmTimer(); }
     std::unique_ptr<ui::NativeWindow> CreateNativeWindow(ui::TForm& form) override;
     std::unique_ptr<ui::NativeNotice> OpenNotice(const ui::NoticeRequest& request) override;
-    void Poll(ui::InputSink& sink) override { inner_.Poll(sink); }
-    void Wait(std::optional<ui::Instant> deadline, ui::InputSink& sink) override {
-        inner_.Wait(deadline, sink);
-    }
-    void HandlerFinished() override { inner_.HandlerFinished(); }
 
 private:
-    ui::Backend& inner_;
     std::ostream& messages_;
     WindowFactory first_window_;
 };
@@ -100,7 +91,7 @@ struct SaverIdentity {
 // endOnInput: a left click or a key press ends the run (a window of its own); otherwise input is
 // left to whoever owns the window. Returns the exit code: 0 when the run ended, 1 when the start-up
 // failed (the error then went to the application's error report, which a SaverBackend turns into a
-// line).
+// line). A BackendFailure is thrown on, never reported: the run's caller sees its cause.
 int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInput,
              SaverIdentity identity = {});
 

@@ -3,6 +3,7 @@
 #include "launcher/windows/AppDataSettings.h"
 #include "saver/SaverRain.h"
 #include "ui/Exceptions.h"
+#include "ui/Forwarding.h"
 #include "ui/win32/Win32Backend.h"
 #include "ui/win32/Win32Internal.h"
 
@@ -32,11 +33,11 @@ constexpr UINT kFollowPeriodMs = 200;
 // The window property that marks the windows of one full-screen run (its value: the run).
 constexpr const wchar_t* kRunProperty = L"PluieSaverRun";
 
-class FullScreenWindow final : public ui::NativeWindow {
+class FullScreenWindow final : public ui::ForwardingWindow {
 public:
     FullScreenWindow(std::unique_ptr<ui::NativeWindow> inner, const FullScreenPlace& place)
-        : inner_(std::move(inner)), place_(place) {
-        window_ = dynamic_cast<ui::win32::Win32Window*>(inner_.get());
+        : ForwardingWindow(std::move(inner)), place_(place) {
+        window_ = dynamic_cast<ui::win32::Win32Window*>(&Inner());
         hwnd_ = window_ != nullptr ? static_cast<HWND>(window_->Handle()) : nullptr;
         if (hwnd_ != nullptr) {
             SetPropW(hwnd_, kRunProperty,
@@ -55,8 +56,6 @@ public:
             RemovePropW(hwnd_, kRunProperty);
         }
     }
-    FullScreenWindow(const FullScreenWindow&) = delete;
-    FullScreenWindow& operator=(const FullScreenWindow&) = delete;
 
     void Show(ui::ShowState state) override {
         if (hwnd_ != nullptr && !place_.TakesKeyboard) {
@@ -64,7 +63,7 @@ public:
             SetWindowPos(hwnd_, HWND_TOPMOST, place_.Left, place_.Top, place_.Width, place_.Height,
                          SWP_SHOWWINDOW | SWP_NOACTIVATE);
         } else {
-            inner_->Show(state);
+            ForwardingWindow::Show(state);
         }
         // Where the mouse is when the rain appears is where it must stay; the first move
         // reported may already come from a hand on the mouse.
@@ -82,12 +81,6 @@ public:
             }
         }
     }
-    void Hide() override { inner_->Hide(); }
-    void SetEnabled(bool enabled) override { inner_->SetEnabled(enabled); }
-    ui::TSize ClientSize() const override { return inner_->ClientSize(); }
-    void PushPixels(const ui::TRect& area) override { inner_->PushPixels(area); }
-    ui::Duration FramePeriod() const override { return inner_->FramePeriod(); }
-    void ControlChanged(ui::TControl& control) override { inner_->ControlChanged(control); }
 
 private:
     static LRESULT CALLBACK InputProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
@@ -189,7 +182,6 @@ private:
         return search.Found;
     }
 
-    std::unique_ptr<ui::NativeWindow> inner_;
     FullScreenPlace place_;
     ui::win32::Win32Window* window_ = nullptr;
     HWND hwnd_ = nullptr;

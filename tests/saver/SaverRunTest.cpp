@@ -375,6 +375,22 @@ TEST(SaverSeedTest, TwoSaversOfTheSameSecondDrawDifferentColumns) {
     EXPECT_EQ(SameDrawnSlots(first, otherWindow), 0);
 }
 
+// A run that cannot go on (here: past the headless run's time limit, no stop ever requested)
+// fails with its cause; it is not turned into the saver's line about an error.
+TEST_F(SaverRun, StalledRunFailsWithItsCauseNotALine) {
+    std::ostringstream lines;
+    saver::SaverBackend backend(backend_, lines);
+    backend_.Limit = ui::Instant{2s};
+    try {
+        Run(Grid(51, 45), true, &backend);
+        ADD_FAILURE() << "the run ended";
+    } catch (const ui::BackendFailure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("virtual time limit"), std::string::npos)
+            << failure.what();
+    }
+    EXPECT_EQ(lines.str(), "");
+}
+
 TEST(SaverWait, CountsAsTheProgramsWaitUntilAStopIsRequested) {
     saver::ClearStopRequest();
     volatile std::int32_t count = 100000;
