@@ -31,7 +31,6 @@ TForm1::TForm1(ui::TApplication& app)
     WindowState = ui::TWindowState::wsMaximized;
     Position = ui::TPosition::poDefault;
     Color = ui::clBlack;
-    ScrollBars = false;
     ClientWidth = 1024;
     ClientHeight = 747;
 
@@ -39,24 +38,18 @@ TForm1::TForm1(ui::TApplication& app)
     Timer1.SetOnTimer([this](ui::TObject* sender) { Timer1Timer(sender); });
 
     PlaceImage(Image1, 0);
-    Image1.AutoSize = true;
     PlaceImage(Image0, 144);
     Image0.Picture.LoadFromBmp(assets::BlankCell());
     ImageList1.ReadStream(assets::GlyphSet(1));
     ImageList2.ReadStream(assets::GlyphSet(2));
     PlaceImage(Image2, 24);
-    Image2.AutoSize = true;
     PlaceImage(Image3, 48);
-    Image3.AutoSize = true;
     ImageList3.ReadStream(assets::GlyphSet(3));
     PlaceImage(Image4, 72);
-    Image4.AutoSize = true;
     Image4.Picture.LoadFromBmp(assets::HeadSprite(1));
     PlaceImage(Image5, 96);
-    Image5.AutoSize = true;
     Image5.Picture.LoadFromBmp(assets::HeadSprite(2));
     PlaceImage(Image6, 120);
-    Image6.AutoSize = true;
     Image6.Picture.LoadFromBmp(assets::HeadSprite(3));
 
     OnCreate = [this](ui::TObject* sender) { FormCreate(sender); };

@@ -147,13 +147,13 @@ public:
 };
 
 // An image component: a holder of a picture. The program's images lie outside the client
-// area and are never shown; backends do not mirror them.
+// area and are never shown; backends do not mirror them, so an image has no shown size that
+// could follow its picture's.
 class TImage : public TControl {
 public:
     using TControl::TControl;
     Kind ControlKind() const override { return Kind::Image; }
     TPicture Picture;
-    bool AutoSize = false;
 };
 
 } // namespace ui

@@ -55,10 +55,4 @@ public:
     using EVariantError::EVariantError;
 };
 
-// File input/output that failed.
-class EInOutError : public Exception {
-public:
-    using Exception::Exception;
-};
-
 } // namespace ui

@@ -72,7 +72,7 @@ public:
     int Left = 0, Top = 0;
     int ClientWidth = 0, ClientHeight = 0;
     TFont Font;
-    bool ScrollBars = true;
+    // No window of the library has scroll bars: its client area is its surface.
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnClick;

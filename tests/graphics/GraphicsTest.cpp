@@ -73,6 +73,7 @@ TEST(RectTest, IntersectAndUnion) {
 
 struct DrawCase {
     const char* name;
+    friend void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
     int x, y;
     TRect changed; // empty when nothing reaches the target
 };
@@ -356,6 +357,9 @@ Bytes MakeBmp(int width, int height, unsigned bits, bool topDown) {
 struct BmpFormat {
     unsigned bits;
     bool topDown;
+    friend void PrintTo(const BmpFormat& f, std::ostream* os) {
+        *os << f.bits << " bits, " << (f.topDown ? "top-down" : "bottom-up");
+    }
 };
 
 class BmpFormatTest : public testing::TestWithParam<BmpFormat> {};
@@ -400,6 +404,7 @@ TEST(BmpTest, ShortColourTableAndZeroSizeFields) {
 
 struct Corruption {
     const char* name;
+    friend void PrintTo(const Corruption& c, std::ostream* os) { *os << c.name; }
     std::function<void(Bytes&)> apply;
 };
 

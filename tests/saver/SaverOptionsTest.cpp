@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,7 @@ using saver::Target;
 struct IdCase {
     const char* Text;
     std::optional<std::uint32_t> Id;
+    friend void PrintTo(const IdCase& c, std::ostream* os) { *os << '"' << c.Text << '"'; }
 };
 
 class WindowIdTest : public ::testing::TestWithParam<IdCase> {};
@@ -43,6 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
 struct OptionsCase {
     std::vector<std::string_view> Args;
     const char* Env; // XSCREENSAVER_WINDOW, null when unset
+    friend void PrintTo(const OptionsCase& c, std::ostream* os) {
+        *os << "args";
+        for (std::string_view a : c.Args) {
+            *os << " \"" << a << '"';
+        }
+        *os << ", XSCREENSAVER_WINDOW " << (c.Env != nullptr ? c.Env : "unset");
+    }
     Target Where;
     std::uint32_t WindowId;
     bool Error;

@@ -110,6 +110,7 @@ TEST_F(SaverRun, GridWiderThanTheWindowIsClipped) {
 // bottom edges; a window smaller than the grid keeps it.
 struct GrowRunCase {
     const char* Name;
+    friend void PrintTo(const GrowRunCase& c, std::ostream* os) { *os << c.Name; }
     ui::TSize Screen;
     std::int32_t Columns, Rows;           // the preset's
     std::int32_t GrownColumns, GrownRows; // the rain's
@@ -153,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct InputCase {
     const char* Name;
+    friend void PrintTo(const InputCase& c, std::ostream* os) { *os << c.Name; }
     bool EndOnInput;
     enum { LeftClick, RightClick, Key } What;
     bool Ends; // at the input's instant; otherwise at the stop 500 ms later
@@ -240,6 +242,7 @@ TEST_F(SaverRun, GivenWindowDecidesTheSurfaceAndNoBoxIsEverOpened) {
 // rain goes on at the grid's places, clipped by the new size.
 struct ResizeCase {
     const char* Name;
+    friend void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.Name; }
     ui::TSize After;
 };
 

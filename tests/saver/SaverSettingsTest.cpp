@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -42,6 +44,7 @@ protected:
 
 struct FileCase {
     const char* Name;
+    friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.Name; }
     std::string Bytes;
     std::int32_t Columns, Rows, Spin;
     const char* Complaint; // part of the reason; null when the file is read whole

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,12 @@ using saver::ScrMode;
 
 struct ScrCase {
     std::vector<std::string_view> Args;
+    friend void PrintTo(const ScrCase& c, std::ostream* os) {
+        *os << "args";
+        for (std::string_view a : c.Args) {
+            *os << " \"" << a << '"';
+        }
+    }
     ScrMode Mode;
     std::uint32_t Window;
     bool Error;

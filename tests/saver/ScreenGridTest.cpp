@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <string>
 
@@ -12,6 +14,7 @@ namespace {
 
 struct GrowCase {
     const char* Name;
+    friend void PrintTo(const GrowCase& c, std::ostream* os) { *os << c.Name; }
     RainGrid Preset;
     ui::TSize Window;
     RainGrid Grown;
@@ -52,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct CoverCase {
     const char* Name;
+    friend void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.Name; }
     std::optional<ui::TSize> Screen;
     const char* Preset;
 };

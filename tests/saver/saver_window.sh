@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # pluie-saver on a window made by the test, named in XSCREENSAVER_WINDOW as the idle-time
 # daemon does: the rain inside that window only, in the grid's columns; nothing outside it
-# changes; SIGTERM ends the program at speed 0, by that signal, within 100 ms; the window is
-# left as it was given, with no child window.
+# changes; SIGTERM ends the program at speed 0, by that signal; the window is left as it was
+# given, with no child window.
 # Usage: saver_window.sh path/to/pluie-saver path/to/saver-parent-window
 source "$(dirname "$0")/lib.sh"
 
@@ -18,15 +18,13 @@ id=$PARENT_ID
 sleep 0.2
 screenshot "$WORK/before.png"
 
-start_saver() {
-    (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" XSCREENSAVER_WINDOW="$id" exec "$PLUIE") \
-        >"$WORK/saver.log" 2>&1 &
-    PLUIE_PID=$!
-}
-start_saver
+(cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" XSCREENSAVER_WINDOW="$id" exec "$PLUIE") \
+    >"$WORK/saver.log" 2>&1 &
+PLUIE_PID=$!
 sleep 1.5
 screenshot "$WORK/rain.png"
 running || fail "pluie-saver ended by itself"
+not_running() { ! running; }
 
 # Outside the window: exactly as before.
 outside=0
@@ -53,25 +51,17 @@ done
 expect_eq "column slots of the window without rain" "$empty" 0
 expect_eq "lines on standard error" "$(wc -l <"$WORK/saver.log")" 0
 
-# SIGTERM to exit, measured here with the shell's own clock (no process started between the
-# two readings); the machine may be loaded, so up to three tries.
-best=""
-for attempt in 1 2 3; do
-    if [ "$attempt" -gt 1 ]; then start_saver; sleep 1; fi
-    t0=${EPOCHREALTIME/./}
-    kill -TERM "$PLUIE_PID"
+# SIGTERM ends the program, by that signal (how soon is measured by bench/saver.sh; that a
+# stop ends the run within a tick, by the saver's headless tests).
+kill -TERM "$PLUIE_PID"
+if poll 60 not_running; then
     code=0
     wait "$PLUIE_PID" || code=$?
-    t1=${EPOCHREALTIME/./}
-    PLUIE_PID=""
-    ms=$(((t1 - t0) / 1000))
-    echo "SIGTERM to exit: $ms ms (exit code $code, try $attempt)"
     expect_eq "ended by SIGTERM (exit status 128 + 15)" "$code" 143
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-    if [ "$ms" -lt 100 ]; then break; fi
-done
-if [ "$best" -lt 100 ]; then pass "SIGTERM to exit within 100 ms ($best ms)"; else
-    fail "SIGTERM to exit took $best ms"; fi
+else
+    fail "pluie-saver did not end within a minute of SIGTERM"
+fi
+PLUIE_PID=""
 
 xwininfo -id "$id" >/dev/null 2>&1 && pass "the window is still there" || fail "the window is gone"
 screenshot "$WORK/after.png"

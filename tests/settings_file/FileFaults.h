@@ -47,4 +47,21 @@ public:
 // How many files this process holds open.
 std::size_t OpenFileCount();
 
+#ifndef _WIN32
+// While it lives, the next `reads` reads and `writes` writes that this process makes fail with
+// EINTR before they move a byte, as when a signal arrives first (POSIX systems only: the
+// test program's own read and write stand in for the system's).
+class InterruptedCalls {
+public:
+    InterruptedCalls(int reads, int writes);
+    ~InterruptedCalls();
+    InterruptedCalls(const InterruptedCalls&) = delete;
+    InterruptedCalls& operator=(const InterruptedCalls&) = delete;
+
+    // The interruptions not yet made.
+    int ReadsLeft() const;
+    int WritesLeft() const;
+};
+#endif
+
 } // namespace filefaults

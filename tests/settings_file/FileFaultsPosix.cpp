@@ -1,5 +1,7 @@
 #include "FileFaults.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iterator>
@@ -8,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -90,4 +93,57 @@ std::size_t OpenFileCount() {
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
+namespace {
+
+std::atomic<int> interrupted_reads = 0;
+std::atomic<int> interrupted_writes = 0;
+
+// Takes one interruption from `left` when there is one.
+bool TakeInterruption(std::atomic<int>& left) {
+    int n = left.load();
+    while (n > 0) {
+        if (left.compare_exchange_weak(n, n - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+InterruptedCalls::InterruptedCalls(int reads, int writes) {
+    interrupted_reads = reads;
+    interrupted_writes = writes;
+}
+
+InterruptedCalls::~InterruptedCalls() {
+    interrupted_reads = 0;
+    interrupted_writes = 0;
+}
+
+int InterruptedCalls::ReadsLeft() const {
+    return interrupted_reads;
+}
+
+int InterruptedCalls::WritesLeft() const {
+    return interrupted_writes;
+}
+
 } // namespace filefaults
+
+// The program's read and write: the system's calls, but for the interruptions asked for.
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+    if (filefaults::TakeInterruption(filefaults::interrupted_reads)) {
+        errno = EINTR;
+        return -1;
+    }
+    return ::syscall(SYS_read, fd, buffer, count);
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+    if (filefaults::TakeInterruption(filefaults::interrupted_writes)) {
+        errno = EINTR;
+        return -1;
+    }
+    return ::syscall(SYS_write, fd, buffer, count);
+}

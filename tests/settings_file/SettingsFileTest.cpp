@@ -429,6 +429,29 @@ bool ReturnsWithoutHelp(const fs::path& fifo, const std::function<void()>& call)
     return !helped;
 }
 
+// A read or a write cut short by a signal before it moved a byte is made again: the file reads
+// and saves as without the signal.
+TEST(SettingsFile, CallsInterruptedBySignalsAreMadeAgain) {
+    TempDir dir;
+    dir.Write("3\r\n250\r\n");
+    RecordingTarget reader;
+    {
+        filefaults::InterruptedCalls interrupted(2, 0);
+        settings::ReadSettingsFile(reader, dir.Path());
+        EXPECT_EQ(interrupted.ReadsLeft(), 0);
+    }
+    EXPECT_EQ(reader.calls, (Calls{"index 3", "speed 250"}));
+
+    RecordingTarget writer;
+    {
+        filefaults::InterruptedCalls interrupted(0, 2);
+        settings::WriteSettingsFile(writer, 5, "17", dir.Path());
+        EXPECT_EQ(interrupted.WritesLeft(), 0);
+    }
+    EXPECT_EQ(Hex(dir.Read()), Hex("5\r\n17\r\n"));
+    EXPECT_EQ(writer.calls, Calls{});
+}
+
 TEST(ReadSettingsFile, AFifoIsNeverWaitedForAndLoadsNothing) {
     TempDir dir;
     MakeFifo(dir.File());

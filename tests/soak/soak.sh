@@ -71,7 +71,15 @@ while [ $((SECONDS - start)) -lt "$duration" ]; do
     fi
 done
 
-expect_ge "non-closing inputs sent" "$inputs" 1
+# The inputs (Tab, right clicks) ended nothing: the program ran through them (checked every
+# second above) and its rain window is still shown.
+if [ "$inputs" -eq 0 ]; then
+    fail "the run ($duration s) ends before its first input"
+elif find_window "$RAIN_WINDOW" 5 >/dev/null; then
+    pass "the rain window is still shown after $inputs inputs that do not end it"
+else
+    fail "no rain window after $inputs inputs that do not end it"
+fi
 if [ -n "$baseline" ]; then
     echo "after the warm-up: first ${baseline} kB, lowest ${lowest} kB, highest ${highest} kB"
     expect_ge "resident memory within 1 MB of its level after the warm-up" \

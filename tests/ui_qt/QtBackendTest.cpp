@@ -282,6 +282,27 @@ TEST_F(QtBackendTest, LabelsEditsAndButtonsShowTheirTextsAndColours) {
     EXPECT_EQ(arrows->findChildren<QToolButton*>().size(), 2);
 }
 
+// With the mouse elsewhere, a flat glyph button shows no frame and one that is not flat shows
+// its raised edge (the light shade along its top and left).
+TEST_F(QtBackendTest, OnlyAButtonThatIsNotFlatShowsItsFrameWithTheMouseElsewhere) {
+    for (const bool flat : {true, false}) {
+        SCOPED_TRACE(flat ? "flat" : "not flat");
+        auto* dialog = app.NewForm<Dialog>();
+        dialog->Close.Flat = flat;
+        dialog->Show();
+        Drain();
+        auto* close = WidgetOf<QAbstractButton>(*dialog, dialog->Close);
+        ASSERT_NE(close, nullptr);
+        ASSERT_FALSE(close->underMouse());
+        const QImage face = close->grab().toImage();
+        const QColor light = close->palette().color(QPalette::Light);
+        ASSERT_NE(light, close->palette().color(QPalette::Button));
+        EXPECT_EQ(face.pixelColor(0, 0) == light, !flat);
+        EXPECT_EQ(face.pixelColor(face.width() / 2, 0) == light, !flat);
+        app.FreeForm(dialog);
+    }
+}
+
 TEST_F(QtBackendTest, RadioGroupFillsItsColumnsOneAfterTheOther) {
     auto* dialog = app.NewForm<Dialog>();
     dialog->Show();
@@ -488,6 +509,7 @@ TEST_F(QtBackendTest, RainWindowCoversTheScreenWithoutAFrameAndTakesTheKeyboard)
 
 struct KeyCase {
     const char* Name;
+    friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.Name; }
     Qt::Key QtKey;
     Qt::KeyboardModifiers Modifiers;
     std::uint16_t Key;
@@ -654,7 +676,12 @@ TEST_F(QtBackendTest, RainWindowsFrameIsItsScreensRefresh) {
     Drain();
     const QScreen* screen = Native(*rain).Widget()->screen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(Native(*rain).FramePeriod(), ui::qt::FramePeriodOf(screen->refreshRate()));
+    // The offscreen platform reports a refresh rate like a real screen; one frame is one
+    // period of it.
+    ASSERT_GT(screen->refreshRate(), 1.0);
+    const double expectedUs = 1e6 / screen->refreshRate();
+    using Microseconds = std::chrono::duration<double, std::micro>;
+    EXPECT_NEAR(Microseconds(Native(*rain).FramePeriod()).count(), expectedUs, 1.0);
 }
 
 // ---- Notices and waits ---------------------------------------------------------------------
@@ -670,6 +697,7 @@ QMessageBox* OpenBox() {
 
 struct NoticeCase {
     const char* Name;
+    friend void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.Name; }
     ui::MessageIcon Icon;
     QMessageBox::Icon Expected;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@ using pluie::desktop::UserSettingsFolder;
 
 struct FolderCase {
     const char* Name;
+    friend void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.Name; }
     const char* XdgConfigHome;
     const char* Home;
     const char* Expected;

@@ -410,9 +410,15 @@ TEST_P(NoticeTest, TimersTickUnderANoticeUntilItsOkIsPressed) {
             box = FindWindowW(L"PluieNotice", nullptr);
         }
     });
+    // OK is pressed once the rain's timer has ticked 20 times under the box: a loop that stood
+    // still under it would never get there (how many ticks come in a given time is the timer's
+    // and the machine's; bench/windows.sh measures it).
     ui::TTimer answer(app, "Answer");
-    answer.SetInterval(400);
+    answer.SetInterval(5);
     answer.SetOnTimer([&](ui::TObject*) {
+        if (box == nullptr || ticks < 20) {
+            return;
+        }
         answer.SetEnabled(false);
         ticksAtAnswer = ticks;
         // Still waiting for OK: the box is there and the main window disabled under it.
@@ -427,11 +433,7 @@ TEST_P(NoticeTest, TimersTickUnderANoticeUntilItsOkIsPressed) {
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(IsWindow(box)); // gone once answered
     EXPECT_TRUE(IsWindowEnabled(H(Native(*form).Handle())));
-    // A loop that stood still under the box would give none. (How many come in 400 ms is
-    // the timer's and the machine's: 60 to 400 under Wine here; bench/windows.sh measures it.)
-    EXPECT_GT(ticksAtAnswer, 20);
-    std::printf("1 ms timer ticks during a 400 ms notice: %d (%s timer)\n", ticksAtAnswer,
-                backend.HighResolutionTimer() ? "high-resolution" : "1 ms period");
+    EXPECT_GE(ticksAtAnswer, 20);
 }
 
 TEST_P(NoticeTest, NoticeShowsTheTextTheTitleAndTheIconAsked) {

@@ -196,15 +196,6 @@ const HeadlessBackend::Window* HeadlessBackend::Find(const TForm& form) const {
     return nullptr;
 }
 
-const HeadlessBackend::Window* HeadlessBackend::FindByCaption(const std::string& caption) const {
-    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
-        if (it->Caption == caption) {
-            return &*it;
-        }
-    }
-    return nullptr;
-}
-
 void HeadlessBackend::RunDueActions() {
     // Earliest first; actions added by an action run in a later round.
     while (true) {

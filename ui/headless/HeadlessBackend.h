@@ -107,7 +107,6 @@ public:
     // Every native window ever created, in creation order.
     const std::deque<Window>& Windows() const { return windows_; }
     const Window* Find(const TForm& form) const;
-    const Window* FindByCaption(const std::string& caption) const;
     // "show <caption>", "hide <caption>", "notice <text>", "ok <text>", in order.
     std::vector<std::string> Log;
     TSize ScreenSize() const { return screen_; }

@@ -367,6 +367,7 @@ void QtWindow::Update(Mirror& m) {
         auto* widget = static_cast<GlyphButton*>(m.Widget);
         widget->setText(Utf8(button.Caption));
         widget->SetGlyph(GlyphPixmap(button.Glyph));
+        widget->SetFlat(button.Flat);
         break;
     }
     case TControl::Kind::UpDown:

@@ -177,12 +177,19 @@ void GlyphButton::SetGlyph(QPixmap glyph) {
     update();
 }
 
+void GlyphButton::SetFlat(bool flat) {
+    if (flat != flat_) {
+        flat_ = flat;
+        update();
+    }
+}
+
 void GlyphButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const bool down = isDown();
     if (down) {
         qDrawShadePanel(&p, rect(), palette(), true, 1);
-    } else if (underMouse() && isEnabled()) {
+    } else if (!flat_ || (underMouse() && isEnabled())) {
         qDrawShadePanel(&p, rect(), palette(), false, 1);
     }
     const QFontMetrics metrics(font());

@@ -68,19 +68,22 @@ private:
     QRect push_area_;
 };
 
-// A flat button: no frame until the mouse is over it, sunken while pressed; its glyph left
-// of its caption, 4 pixels apart, the pair centred.
+// A glyph button: flat, no frame until the mouse is over it (else always raised), sunken
+// while pressed; its glyph left of its caption, 4 pixels apart, the pair centred.
 class GlyphButton final : public QAbstractButton {
 public:
     explicit GlyphButton(QWidget* parent);
     void SetGlyph(QPixmap glyph);
     const QPixmap& Glyph() const { return glyph_; }
+    // Not flat: raised while the mouse is elsewhere too, as a plain button.
+    void SetFlat(bool flat);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QPixmap glyph_;
+    bool flat_ = true;
 };
 
 // A static text. A word-wrapped one is laid out in lines one pixel taller than the font's

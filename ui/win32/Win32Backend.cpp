@@ -187,8 +187,6 @@ void Win32Backend::UnregisterNotice(void* hwnd) {
     std::erase(notices_, hwnd);
 }
 
-namespace {} // namespace
-
 TShiftState KeyboardShift() {
     TShiftState shift = 0;
     if (GetKeyState(VK_SHIFT) < 0) {

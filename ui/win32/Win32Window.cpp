@@ -257,16 +257,16 @@ void Win32Window::PushPixels(const TRect& area) {
 
 namespace {
 
-// A flat glyph button: no frame until the mouse is over it, sunken while pressed; the glyph
-// left of the caption, the pair centred.
-void DrawFlatButton(const DRAWITEMSTRUCT& item, HIMAGELIST glyph, bool hot, HBRUSH background) {
+// A glyph button: flat, no frame until the mouse is over it (else always raised), sunken while
+// pressed; the glyph left of the caption, the pair centred.
+void DrawGlyphButton(const DRAWITEMSTRUCT& item, HIMAGELIST glyph, bool raised, HBRUSH background) {
     HDC dc = item.hDC;
     RECT r = item.rcItem;
     FillRect(dc, &r, background);
     const bool down = (item.itemState & ODS_SELECTED) != 0;
     if (down) {
         DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
-    } else if (hot) {
+    } else if (raised) {
         DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
     }
     const std::wstring text = TextOf(item.hwndItem);
@@ -412,7 +412,8 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
             break;
         }
         SetTextColor(item->hDC, ColorRefOf(m->Control->Font.Color));
-        DrawFlatButton(*item, m->Glyph, m->Hot, static_cast<HBRUSH>(background_));
+        const bool flat = static_cast<const TSpeedButton&>(*m->Control).Flat;
+        DrawGlyphButton(*item, m->Glyph, m->Hot || !flat, static_cast<HBRUSH>(background_));
         return TRUE;
     }
     case WM_COMMAND: {
