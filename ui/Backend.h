@@ -15,6 +15,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -93,6 +95,26 @@ class InputSink {
 public:
     virtual ~InputSink() = default;
     virtual void PostInput(InputEvent event) = 0;
+};
+
+// The input that a backend's native callbacks have seen, kept until the library's next Poll or
+// Wait: a callback only queues, so that no handler runs inside the system's own dispatch.
+class PendingInput {
+public:
+    void Add(InputEvent event) { events_.push_back(std::move(event)); }
+    bool Empty() const { return events_.empty(); }
+    // Hands everything kept to the sink, in the order it came. Input added meanwhile (a sink
+    // may run the system's dispatch) waits for the next call.
+    void Deliver(InputSink& sink) {
+        std::vector<InputEvent> events;
+        events.swap(events_);
+        for (InputEvent& e : events) {
+            sink.PostInput(std::move(e));
+        }
+    }
+
+private:
+    std::vector<InputEvent> events_;
 };
 
 // The native side of one form: a window and, for a dialog, its controls.

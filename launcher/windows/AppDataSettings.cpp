@@ -2,14 +2,7 @@
 
 #include "launcher/UserSettings.h"
 #include "ui/win32/Win32Backend.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "ui/win32/Win32Internal.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>

@@ -17,14 +17,7 @@
 #include "launcher/windows/AppDataSettings.h"
 #include "settings/ScreenGrid.h"
 #include "ui/win32/Win32Backend.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "ui/win32/Win32Internal.h"
 
 #include <filesystem>
 #include <optional>

@@ -6,6 +6,7 @@
 #include "app/Program.h"
 #include "rain/Unit1.h"
 #include "settings/Unit2.h"
+#include "tests/support/Hex.h"
 #include "ui/headless/HeadlessBackend.h"
 
 #include <gmock/gmock.h>
@@ -33,18 +34,7 @@ constexpr const char* kMissingAtWrite = "Il manque le fichier Ecran.txt ou il es
 constexpr const char* kTypeError =
     "Impossible de convertir le variant de type (String) en type (Integer)";
 
-std::string Hex(const std::string& bytes) {
-    static const char* const digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (!out.empty()) {
-            out += ' ';
-        }
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+using testsupport::Hex;
 
 // Nominal instant of the countdown's tick that shows 1: 960 + 959 + ... + 2 ms.
 constexpr auto kCountdownEnd = 461'279ms;

@@ -15,6 +15,15 @@ namespace {
 
 using namespace raintest;
 
+// A surface of the background's colour, its canvas and the rain state to draw it with.
+struct Scene {
+    Scene(int width, int height, rain::RainState state = {})
+        : Surface(width, height, Background), Canvas(Surface), State(state) {}
+    ui::TBitmap Surface;
+    ui::TCanvas Canvas;
+    rain::RainState State;
+};
+
 class RendererTest : public ::testing::Test {
 protected:
     Art art;
@@ -45,12 +54,9 @@ protected:
 
 TEST_P(PassTest, DrawsGlyphsHeadAndBlanksWhereTheyBelong) {
     const PassCase& c = GetParam();
-    ui::TBitmap surface(c.Width, c.Height, Background);
-    ui::TCanvas canvas(surface);
-    rain::RainState state;
-    state.ColumnCount = c.ColumnCount;
-    state.RowCount = c.RowCount;
-    state.SpinCount = 1;
+    Scene scene(c.Width, c.Height,
+                {.SpinCount = 1, .ColumnCount = c.ColumnCount, .RowCount = c.RowCount});
+    auto& [surface, canvas, state] = scene;
 
     const PlannedPass planned = Plan(1, c.Column, c.HeadRow, c.RowCount);
     std::vector<std::int32_t> script = c.Prelude;
@@ -97,11 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The pass of the example in the renderer's description, checked at its literal coordinates.
 TEST_F(RendererTest, PassAtColumnSevenHeadRowTen) {
-    ui::TBitmap surface(1024, 800, Background);
-    ui::TCanvas canvas(surface);
-    rain::RainState state;
-    state.ColumnCount = 51;
-    state.RowCount = 45;
+    Scene scene(1024, 800, {.ColumnCount = 51, .RowCount = 45});
+    auto& [surface, canvas, state] = scene;
     const std::vector<std::int32_t> glyphs = GlyphValues(46, 0);
     std::vector<std::int32_t> script{7, 10};
     script.insert(script.end(), glyphs.begin(), glyphs.end());
@@ -133,11 +136,8 @@ TEST_F(RendererTest, PassAtColumnSevenHeadRowTen) {
 // The loop bound is read again before every row: a RowCount lowered during the pass (here by
 // the waiter, after the first lit cell) ends it early.
 TEST_F(RendererTest, PassReadsRowCountBeforeEveryRow) {
-    ui::TBitmap surface(100, 140, Background);
-    ui::TCanvas canvas(surface);
-    rain::RainState state;
-    state.ColumnCount = 4;
-    state.RowCount = 6;
+    Scene scene(100, 140, {.ColumnCount = 4, .RowCount = 6});
+    auto& [surface, canvas, state] = scene;
     const PlannedPass planned = Plan(1, 2, 3, 6);
     ScriptedGenerator gen(Script({planned}));
     int waits = 0;
@@ -160,10 +160,8 @@ TEST_F(RendererTest, PassReadsRowCountBeforeEveryRow) {
 
 // The state of a new rain window: each pass is one head cell at (0, 0), so layer 3's stays.
 TEST_F(RendererTest, EmptyGridTickLeavesLayerThreeHeadAtOrigin) {
-    ui::TBitmap surface(40, 40, Background);
-    ui::TCanvas canvas(surface);
-    rain::RainState state;
-    state.SpinCount = 2;
+    Scene scene(40, 40, {.SpinCount = 2});
+    auto& [surface, canvas, state] = scene;
     ScriptedGenerator gen({100, 201, 302});
     CountingWaiter wait;
 
@@ -182,9 +180,8 @@ TEST_F(RendererTest, EmptyGridTickLeavesLayerThreeHeadAtOrigin) {
 }
 
 TEST_F(RendererTest, EmptyGridTickAdvancesTheGeneratorByThreeValues) {
-    ui::TBitmap surface(40, 40, Background);
-    ui::TCanvas canvas(surface);
-    rain::RainState state;
+    Scene scene(40, 40);
+    auto& [surface, canvas, state] = scene;
     rain::Lcg gen(12345);
     rain::Lcg reference(12345);
 
@@ -201,11 +198,8 @@ TEST_F(RendererTest, EmptyGridTickAdvancesTheGeneratorByThreeValues) {
 // column with a shorter run and blanks its lower part, except the pixel row just under its
 // own head, which keeps what layer 1 drew there.
 TEST_F(RendererTest, TickDrawsLayersInOrderAndLaterPassesOverwrite) {
-    ui::TBitmap surface(220, 170, Background);
-    ui::TCanvas canvas(surface);
-    rain::RainState state;
-    state.ColumnCount = 10;
-    state.RowCount = 8;
+    Scene scene(220, 170, {.ColumnCount = 10, .RowCount = 8});
+    auto& [surface, canvas, state] = scene;
     const std::vector<PlannedPass> passes{Plan(1, 1, 4, 8), Plan(2, 6, 5, 8), Plan(3, 1, 1, 8)};
     ScriptedGenerator gen(Script(passes));
     CountingWaiter wait;
@@ -226,12 +220,8 @@ TEST_F(RendererTest, TickDrawsLayersInOrderAndLaterPassesOverwrite) {
 // The rain window changes the state between ticks; the next tick uses the new values and
 // clears nothing of what is already drawn.
 TEST_F(RendererTest, NextTickUsesTheChangedState) {
-    ui::TBitmap surface(100, 120, Background);
-    ui::TCanvas canvas(surface);
-    rain::RainState state;
-    state.ColumnCount = 4;
-    state.RowCount = 5;
-    state.SpinCount = 3;
+    Scene scene(100, 120, {.SpinCount = 3, .ColumnCount = 4, .RowCount = 5});
+    auto& [surface, canvas, state] = scene;
     const std::vector<PlannedPass> first{Plan(1, 0, 4, 5), Plan(2, 1, 1, 5), Plan(3, 2, 2, 5)};
     const std::vector<PlannedPass> second{Plan(1, 0, 1, 2), Plan(2, 3, 0, 2), Plan(3, 2, 1, 2)};
     ScriptedGenerator gen1(Script(first));
@@ -312,12 +302,8 @@ protected:
 };
 
 TEST_P(SpinCountTest, EveryLitCellWaitsSpinCountIterations) {
-    ui::TBitmap surface(100, 80, Background);
-    ui::TCanvas canvas(surface);
-    rain::RainState state;
-    state.ColumnCount = 4;
-    state.RowCount = 3;
-    state.SpinCount = GetParam().SpinCount;
+    Scene scene(100, 80, {.SpinCount = GetParam().SpinCount, .ColumnCount = 4, .RowCount = 3});
+    auto& [surface, canvas, state] = scene;
     ScriptedGenerator gen(Script({Plan(1, 1, 2, 3), Plan(2, 2, 0, 3), Plan(3, 3, 1, 3)}));
     CountingWaiter wait;
 

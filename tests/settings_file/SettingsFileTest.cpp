@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "FileFaults.h"
+#include "tests/support/Hex.h"
 #include "ui/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -127,18 +128,7 @@ private:
 };
 #endif
 
-std::string Hex(const std::string& bytes) {
-    static const char* const digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (!out.empty()) {
-            out += ' ';
-        }
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+using testsupport::Hex;
 
 enum class Setup { Bytes, Missing, Folder, Unopenable };
 

@@ -2,9 +2,9 @@
 // inner one with its arguments, and its answer comes back, the calls that have a default in
 // the interface included (a wrapper that left one out would give the default instead).
 
+#include "ui/Forwarding.h"
 #include "ui/Controls.h"
 #include "ui/Forms.h"
-#include "ui/Forwarding.h"
 #include "ui/headless/HeadlessBackend.h"
 
 #include <gmock/gmock.h>

@@ -179,25 +179,17 @@ std::unique_ptr<NativeNotice> QtBackend::OpenNotice(const NoticeRequest& request
 }
 
 void QtBackend::Queue(InputEvent event) {
-    pending_.push_back(std::move(event));
-}
-
-void QtBackend::Deliver(InputSink& sink) {
-    std::vector<InputEvent> events;
-    events.swap(pending_);
-    for (InputEvent& e : events) {
-        sink.PostInput(std::move(e));
-    }
+    pending_.Add(std::move(event));
 }
 
 void QtBackend::Poll(InputSink& sink) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    Deliver(sink);
+    pending_.Deliver(sink);
 }
 
 void QtBackend::Wait(std::optional<Instant> deadline, InputSink& sink) {
-    if (!pending_.empty()) {
-        Deliver(sink);
+    if (!pending_.Empty()) {
+        pending_.Deliver(sink);
         return;
     }
     if (deadline) {
@@ -220,7 +212,7 @@ void QtBackend::Wait(std::optional<Instant> deadline, InputSink& sink) {
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     wake_->stop();
-    Deliver(sink);
+    pending_.Deliver(sink);
 }
 
 } // namespace ui::qt

@@ -92,7 +92,6 @@ public:
 
 private:
     class DestroyFilter;
-    void Deliver(InputSink& sink);
 
     int argc_;
     std::unique_ptr<QApplication> app_;
@@ -100,7 +99,7 @@ private:
     SteadyClock clock_;
     TFormatSettings format_;
     std::string font_family_;
-    std::vector<InputEvent> pending_;
+    PendingInput pending_;
     std::unique_ptr<DestroyFilter> destroy_filter_;
 };
 

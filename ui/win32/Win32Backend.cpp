@@ -160,15 +160,7 @@ std::unique_ptr<NativeWindow> Win32Backend::CreateNativeWindow(TForm& form) {
 }
 
 void Win32Backend::Queue(InputEvent event) {
-    pending_.push_back(std::move(event));
-}
-
-void Win32Backend::Deliver(InputSink& sink) {
-    std::vector<InputEvent> events;
-    events.swap(pending_);
-    for (InputEvent& e : events) {
-        sink.PostInput(std::move(e));
-    }
+    pending_.Add(std::move(event));
 }
 
 void Win32Backend::Register(Win32Window* window) {
@@ -267,12 +259,12 @@ void Win32Backend::Poll(InputSink& sink) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    Deliver(sink);
+    pending_.Deliver(sink);
 }
 
 void Win32Backend::Wait(std::optional<Instant> deadline, InputSink& sink) {
-    if (!pending_.empty()) {
-        Deliver(sink);
+    if (!pending_.Empty()) {
+        pending_.Deliver(sink);
         return;
     }
     DWORD count = 0;

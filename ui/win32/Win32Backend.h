@@ -61,7 +61,6 @@ public:
     void UnregisterNotice(void* hwnd);
 
 private:
-    void Deliver(InputSink& sink);
     // Handles one message before it is dispatched; true when it needs no dispatch.
     bool PreTranslate(void* msg);
 
@@ -72,7 +71,7 @@ private:
     void* timer_ = nullptr;
     bool high_resolution_ = false;
     bool period_set_ = false;
-    std::vector<InputEvent> pending_;
+    PendingInput pending_;
     std::vector<Win32Window*> windows_;
     std::vector<void*> notices_;
 };

@@ -24,6 +24,19 @@ inline COLORREF ColorRefOf(TPixel p) {
     return RGB(RedOf(p), GreenOf(p), BlueOf(p));
 }
 
+// The header of a 32-bit top-down picture of width x height: the library's pixels (0xFFRRGGBB)
+// are the system's BGRX layout already.
+inline BITMAPINFO TopDownBitmapInfo(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 inline HWND Hwnd(void* handle) {
     return static_cast<HWND>(handle);
 }

@@ -205,15 +205,8 @@ void Win32Window::SetPixelScale(int scale) {
 void PushSurface(HWND hwnd, const TBitmap& surface, const TRect& area, int scale) {
     const TRect r = Intersect(area, TRect{0, 0, surface.Width(), surface.Height()});
     if (!r.IsEmpty()) {
-        // The rows of the area as a top-down picture of the surface's full width; the
-        // library's pixels (0xFFRRGGBB) are the system's 32-bit BGRX layout already.
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = surface.Width();
-        info.bmiHeader.biHeight = -r.Height();
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        // The rows of the area as a top-down picture of the surface's full width.
+        BITMAPINFO info = TopDownBitmapInfo(surface.Width(), r.Height());
         HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_CLIPCHILDREN);
         if (scale <= 1) {
             SetDIBitsToDevice(dc, r.Left, r.Top, static_cast<DWORD>(r.Width()),
