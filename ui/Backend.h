@@ -1,10 +1,11 @@
 #pragma once
-// The small interface between the class library and a windowing system. Two implementations:
-// ui/headless (virtual clock, pixels in memory, scripted input) and ui/qt (the real desktop).
+// The small interface between the class library and a windowing system. Three
+// implementations: ui/headless (virtual clock, pixels in memory, scripted input), ui/qt (the
+// Linux desktop) and ui/win32 (Windows); ui/Forwarding.h is the base of a wrapper around one.
 //
 // The library keeps all state (texts, positions, pixels); a backend mirrors it on screen and
-// reports what the user does as InputEvents. Only the library's loops call into a backend,
-// always on the one GUI thread.
+// reports what the user does, and what the system asks to be painted again, as InputEvents.
+// Only the library's loops call into a backend, always on the one GUI thread.
 
 #include "ui/Classes.h"
 #include "ui/Clock.h"

@@ -124,11 +124,10 @@ void TForm::Changed(const TRect& area) {
     if (!visible_) {
         return; // a hidden window keeps nothing of what is drawn on it
     }
-    // One rectangle around everything changed since the last push. On the Qt backend every
-    // pushed rectangle is a repaint with a round trip to the X server of its own; measured at
-    // speed 0, one rectangle a frame costs less than a few separate columns (12 % of a core
-    // for program and server at 51 x 45, against 14 % with four rectangles and 25 % with 64),
-    // although it takes the unchanged pixels between the columns along.
+    // One rectangle around everything changed since the last push: one request per frame to
+    // the display (on the Qt backend one shared-memory put, or one repaint where the window
+    // is painted by Qt), which is fewer than a few separate columns would make, although it
+    // takes the unchanged pixels between the columns along.
     if (!dirty_) {
         push_due_ = app_.GetClock().Now() + native_->FramePeriod();
         dirty_ = area;

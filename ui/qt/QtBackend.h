@@ -2,11 +2,14 @@
 // The class library's backend on Qt 6 Widgets: the real desktop.
 //
 // Map of the mechanism:
-// - Every form gets one top-level widget whose paintEvent draws the form's surface (the
-//   library's pixels, wrapped in a QImage without a copy). PushPixels repaints a rectangle
-//   synchronously, so pixels reach the screen while a long handler is still drawing. A paint
-//   that the system asks for (an expose) shows the form's background colour and clears the
-//   same pixels in the surface: the window keeps nothing that it was not drawn since.
+// - Every form gets one top-level widget that shows the form's surface. A window without
+//   controls on an X server with shared memory is painted directly: its surface is a
+//   ShmImage that the server reads itself, and a push is one request naming a rectangle of it.
+//   Otherwise paintEvent draws the surface (the library's pixels, wrapped in a QImage without
+//   a copy) and PushPixels repaints a rectangle synchronously. Either way pixels reach the
+//   screen while a long handler is still drawing. A paint that the system asks for (an
+//   expose) shows the surface as it is and is queued for the library as an expose; the
+//   library then paints the area with the form's colour and pushes it.
 // - The controls of a form are mirrored as child widgets at their designed places; their
 //   signals and events only append InputEvents to the backend's list. Poll and Wait hand the
 //   list to the library, so no library code ever runs inside a Qt handler.
@@ -19,7 +22,9 @@
 // The files: QtBackend (this one: the application, the input queue and the waits), QtWindow
 // (one form's window and the mirror of its controls), Widgets (the form's widget and the
 // custom controls), KeyMap (Qt keys as virtual key codes), QtNotice (notices), DisplayCheck
-// (the display asked about before Qt opens it).
+// (the display asked about before Qt opens it), ShmImage (a window's pixels in shared memory),
+// ForeignWindow (a form drawn into a window another program made, through a connection of its
+// own) and Xcb (what the two X paths share).
 
 #include "ui/Backend.h"
 
