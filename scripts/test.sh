@@ -3,9 +3,9 @@
 # backend, the Qt backend under the offscreen platform, the end-to-end tests and fault runs of
 # the real program under Xvfb and a short soak of it; the Windows program cross-built with
 # mingw-w64, its suites and runs under wine, its zip and its installer, signed. Then the checks
-# that need builds of their own: the test suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, a bounded fuzzing run of the settings file's reader, and one whole
-# headless run under valgrind's memcheck. Installs the Debian packages it needs first.
+# that need builds of their own: the test suite built with AddressSanitizer,
+# UndefinedBehaviorSanitizer and the standard library's assertions, a bounded fuzzing run of the
+# settings file's reader, and one whole headless run under valgrind's memcheck. Installs the Debian packages it needs first.
 #
 #   PLUIE_QUICK=1     skip the soak and the checks with builds of their own (local runs)
 #   PLUIE_WINDOWS=0|1 skip or run the Windows steps (default: run them unless PLUIE_QUICK=1)
@@ -71,8 +71,8 @@ if [ "${PLUIE_WINDOWS:-$((1 - quick))}" = 1 ]; then
 fi
 
 if [ "$quick" != 1 ]; then
-    # The suite again, with the sanitizers, the end-to-end tests and fault runs of the program
-    # included (not the soak, nor the fault run that builds a program of its own, nor the run
+    # The suite again, with the sanitizers and the standard library's assertions, the
+    # end-to-end tests and fault runs of the program included (not the soak, nor the fault run that builds a program of its own, nor the run
     # that times a column's growth at speed 1000 on screenshots: the sanitizers slow the
     # busy-wait's checked reads several times over, so its screenshots no longer see three
     # waits in a row; it runs in the plain suite above).
