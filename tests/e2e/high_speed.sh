@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # At a high speed the rain is seen as it is drawn: screenshots taken back to back during one
-# pass show its column grow one cell per wait, from its first cell on: row 0 alone, then row
-# 1, then row 2, each its own change.
+# pass show its column grow one cell per wait: one row alone, then the row below it, then the
+# next, each its own change.
 # Usage: high_speed.sh path/to/pluie
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
@@ -20,26 +20,29 @@ click_close_button "$dialog"
 wait_gone "$DIALOG_WINDOW" 20 || { fail "the dialog did not close"; finish; }
 find_window "$RAIN_WINDOW" >/dev/null || { fail "no rain window"; finish; }
 
-# Screenshots in rounds of forty, each round looked at on its own, until a pass has been
-# seen from its start.
+# Screenshots in rounds of forty, each round looked at on its own, until a column has been
+# seen growing. A pass draws one column slot, one lit cell per wait, so three waits in a row
+# are seen in any round that falls inside a pass: its slot changes in row r only, then in row
+# r + 1 only, then in row r + 2 only, each change into a later screenshot and each showing a
+# lit cell. (That the first cell is on screen during its own wait is what first_wait.sh
+# checks; waiting here for a pass to start inside a round made this check fail by chance.)
+rows=$((480 / 17))
 grew=no
-# A pass must start while a round watches, which the long waits make rare: up to 20 rounds
-# (within five minutes), ending at the first that sees one.
 started=$SECONDS
 for round in $(seq 20); do
     [ $((SECONDS - started)) -lt 300 ] || break
     capture 40
-    load_changes 51
+    load_changes $((rows * 17))
     echo "round $round: $SHOTS screenshots"
-    # A pass seen from its start: its slot changes in row 0 only, then in row 1 only, then in
-    # row 2 only, each change into a later screenshot and each showing a lit cell.
     for i in $(seq 1 $((SHOTS - 1))); do
         while read -r slot top bottom; do
-            [ -n "$slot" ] && [ "$bottom" -le 16 ] || continue
-            lit_cell "$WORK/shot-$i.png" "$slot" 0 || continue
+            [ -n "$slot" ] || continue
+            first=$((top / 17))
+            [ "$bottom" -le $((first * 17 + 16)) ] && [ $((first + 2)) -lt "$rows" ] || continue
+            lit_cell "$WORK/shot-$i.png" "$slot" "$first" || continue
             steps="$i"
             at=$i
-            for r in 1 2; do
+            for r in $((first + 1)) $((first + 2)); do
                 j="" t=0 b=0
                 read -r j t b <<<"$(next_change "$at" "$slot")" || true
                 if [ -z "$j" ] || [ "$t" -lt $((r * 17)) ] || [ "$b" -gt $((r * 17 + 16)) ] ||
@@ -51,7 +54,7 @@ for round in $(seq 20); do
                 at=$j
             done
             if [ -n "$steps" ]; then
-                echo "  slot $slot grew one cell per wait in shots $steps"
+                echo "  slot $slot grew one cell per wait from row $first in shots $steps"
                 for s in $steps; do
                     cp "$WORK/shot-$s.png" "$WORK/grows-$s.png"
                 done
@@ -61,5 +64,5 @@ for round in $(seq 20); do
         done <<<"${CHANGES[$i]}"
     done
 done
-expect_eq "a column grows one cell per wait from its first cell" "$grew" yes
+expect_eq "a column grows one cell per wait" "$grew" yes
 finish
