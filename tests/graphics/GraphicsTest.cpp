@@ -5,6 +5,8 @@
 #include "ui/Graphics.h"
 #include "ui/Exceptions.h"
 
+#include "tools/bmp/BmpWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -283,15 +285,8 @@ TEST(BitmapTest, GivenMemoryHoldsThePixelsUntilTheSizeChanges) {
 // ---------------------------------------------------------------------------------------
 // BMP reader
 
-void Put16(Bytes& d, std::size_t at, std::uint32_t v) {
-    d[at] = static_cast<std::uint8_t>(v);
-    d[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(Bytes& d, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        d[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
+using bmpwrite::Put16;
+using bmpwrite::Put32;
 
 // Palette of the indexed test pictures: entry i is a distinct colour.
 TPixel PaletteColour(unsigned i) {
@@ -311,20 +306,15 @@ TPixel ExpectedPixel(int x, int y, unsigned bits) {
 // Writes a BMP file of the given depth, bottom-up or top-down, whose pixels are
 // ExpectedPixel.
 Bytes MakeBmp(int width, int height, unsigned bits, bool topDown) {
-    const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+    const std::size_t stride = bmpwrite::Stride(width, static_cast<int>(bits));
     const std::size_t entries = bits <= 8 ? (1u << bits) : 0;
-    const std::size_t offset = 54 + entries * 4;
+    const std::size_t offset = bmpwrite::kHeadersSize + entries * 4;
     Bytes d(offset + stride * static_cast<std::size_t>(height), 0);
-    d[0] = 'B';
-    d[1] = 'M';
-    Put32(d, 2, static_cast<std::uint32_t>(d.size()));
-    Put32(d, 10, static_cast<std::uint32_t>(offset));
-    Put32(d, 14, 40);
-    Put32(d, 18, static_cast<std::uint32_t>(width));
-    Put32(d, 22, static_cast<std::uint32_t>(topDown ? -height : height));
-    Put16(d, 26, 1);
-    Put16(d, 28, bits);
-    Put32(d, 34, static_cast<std::uint32_t>(stride * static_cast<std::size_t>(height)));
+    bmpwrite::WriteHeaders(d, 0,
+                           {static_cast<std::uint32_t>(d.size()),
+                            static_cast<std::uint32_t>(offset), width, topDown ? -height : height,
+                            static_cast<std::uint16_t>(bits),
+                            static_cast<std::uint32_t>(stride * static_cast<std::size_t>(height))});
     for (unsigned i = 0; i < entries; ++i) {
         const TPixel c = PaletteColour(i);
         d[54 + i * 4] = ui::BlueOf(c);
@@ -534,16 +524,8 @@ Bytes MakeStream(StreamShape s, bool colourUnderMask = false) {
     }
     const auto header = [&](std::size_t at, std::uint32_t size, std::uint16_t bits,
                             std::size_t bytes) {
-        d[at] = 'B';
-        d[at + 1] = 'M';
-        Put32(d, at + 2, size);
-        Put32(d, at + 10, size);
-        Put32(d, at + 14, 40);
-        Put32(d, at + 18, static_cast<std::uint32_t>(sheetWidth));
-        Put32(d, at + 22, static_cast<std::uint32_t>(sheetHeight));
-        Put16(d, at + 26, 1);
-        Put16(d, at + 28, bits);
-        Put32(d, at + 34, static_cast<std::uint32_t>(bytes));
+        bmpwrite::WriteHeaders(
+            d, at, {size, size, sheetWidth, sheetHeight, bits, static_cast<std::uint32_t>(bytes)});
     };
     header(28, 54, 32, colourBytes);
     header(maskAt, 62, 1, maskBytes);

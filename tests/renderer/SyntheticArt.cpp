@@ -1,5 +1,7 @@
 #include "SyntheticArt.h"
 
+#include "tools/bmp/BmpWriter.h"
+
 #include <sstream>
 #include <utility>
 
@@ -35,22 +37,11 @@ public:
         }
     }
     void Zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, std::uint8_t{0}); }
-    void FileHeader(std::uint32_t size, std::uint32_t offset) {
-        Text("BM");
-        U32(size);
-        U32(0);
-        U32(offset);
-    }
-    void InfoHeader(int bits, std::uint32_t imageSize, int width = SheetWidth,
-                    int height = SheetHeight) {
-        U32(40);
-        U32(static_cast<std::uint32_t>(width));
-        U32(static_cast<std::uint32_t>(height));
-        U16(1);
-        U16(bits);
-        U32(0); // no compression
-        U32(imageSize);
-        Zeros(16); // resolution and colour counts
+    // The file header and the information header of an uncompressed BMP.
+    void Headers(std::uint32_t fileSize, std::uint32_t offset, int bits, std::uint32_t imageSize,
+                 int width = SheetWidth, int height = SheetHeight) {
+        bmpwrite::AppendHeaders(
+            bytes_, {fileSize, offset, width, height, static_cast<std::uint16_t>(bits), imageSize});
     }
     std::size_t Size() const { return bytes_.size(); }
     std::vector<std::uint8_t> Take() { return std::move(bytes_); }
@@ -78,8 +69,7 @@ bool MaskBit(int layer, int x, int y) {
 std::vector<std::uint8_t> CellBmp(const std::function<ui::TPixel(int, int)>& pixel) {
     constexpr int Stride = (Cell * 3 + 3) / 4 * 4;
     Writer w;
-    w.FileHeader(54 + Stride * Cell, 54);
-    w.InfoHeader(24, Stride * Cell, Cell, Cell);
+    w.Headers(54 + Stride * Cell, 54, 24, Stride * Cell, Cell, Cell);
     for (int y = Cell - 1; y >= 0; --y) {
         for (int x = 0; x < Cell; ++x) {
             const ui::TPixel p = pixel(x, y);
@@ -146,8 +136,7 @@ std::vector<std::uint8_t> GlyphSetStream(int layer) {
         w.U16(0xFFFF);
     }
 
-    w.FileHeader(54, 54);
-    w.InfoHeader(32, SheetWidth * SheetHeight * 4);
+    w.Headers(54, 54, 32, SheetWidth * SheetHeight * 4);
     for (int y = SheetHeight - 1; y >= 0; --y) {
         for (int x = 0; x < SheetWidth; ++x) {
             const ui::TPixel p = SheetPixel(layer, x, y);
@@ -158,8 +147,7 @@ std::vector<std::uint8_t> GlyphSetStream(int layer) {
         }
     }
 
-    w.FileHeader(62, 62);
-    w.InfoHeader(1, MaskStride * SheetHeight);
+    w.Headers(62, 62, 1, MaskStride * SheetHeight);
     w.U32(0x00000000); // entry 0 black
     w.U32(0x00FFFFFF); // entry 1 white
     for (int y = SheetHeight - 1; y >= 0; --y) {

@@ -2,6 +2,7 @@
 
 #include "ArtGen.h"
 
+#include "tools/bmp/BmpWriter.h"
 #include "tools/png/PngEncoder.h"
 
 #include <cstdio>
@@ -10,41 +11,9 @@
 
 namespace artgen {
 
-namespace {
-
-void Put16(std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t v) {
-    d[at] = static_cast<std::uint8_t>(v);
-    d[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        d[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
-
-// BMP file header and information header at `at`. `sizeField` is what the file header's
-// size field holds.
-void BmpHeaders(std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t sizeField,
-                std::uint32_t pixelOffset, int width, int height, std::uint16_t bits,
-                std::uint32_t imageSize) {
-    d[at] = 'B';
-    d[at + 1] = 'M';
-    Put32(d, at + 2, sizeField);
-    Put32(d, at + 10, pixelOffset);
-    Put32(d, at + 14, 40);
-    Put32(d, at + 18, static_cast<std::uint32_t>(width));
-    Put32(d, at + 22, static_cast<std::uint32_t>(height));
-    Put16(d, at + 26, 1);
-    Put16(d, at + 28, bits);
-    Put32(d, at + 34, imageSize);
-}
-
-std::size_t Stride(int width, int bits) {
-    return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
-}
-
-} // namespace
+using bmpwrite::Put16;
+using bmpwrite::Put32;
+using bmpwrite::Stride;
 
 std::vector<std::uint8_t> ImageListStream(const std::vector<Picture>& cells) {
     constexpr int kColumns = 4, kRows = 16, kCapacity = 64;
@@ -70,8 +39,10 @@ std::vector<std::uint8_t> ImageListStream(const std::vector<Picture>& cells) {
     for (std::size_t i = 0; i < 4; ++i) {
         Put16(d, 20 + 2 * i, 0xFFFF);
     }
-    BmpHeaders(d, colourAt, 54, 54, kSheetW, kSheetH, 32, static_cast<std::uint32_t>(colourBytes));
-    BmpHeaders(d, maskAt, 62, 62, kSheetW, kSheetH, 1, static_cast<std::uint32_t>(maskBytes));
+    bmpwrite::WriteHeaders(d, colourAt,
+                           {54, 54, kSheetW, kSheetH, 32, static_cast<std::uint32_t>(colourBytes)});
+    bmpwrite::WriteHeaders(d, maskAt,
+                           {62, 62, kSheetW, kSheetH, 1, static_cast<std::uint32_t>(maskBytes)});
     Put32(d, maskAt + 58, 0x00FFFFFF); // mask colour table: black, white
 
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -101,8 +72,9 @@ std::vector<std::uint8_t> Bmp24(const Picture& p) {
     const std::size_t stride = Stride(p.w, 24);
     const std::size_t bytes = stride * static_cast<std::size_t>(p.h);
     std::vector<std::uint8_t> d(54 + bytes, 0);
-    BmpHeaders(d, 0, static_cast<std::uint32_t>(d.size()), 54, p.w, p.h, 24,
-               static_cast<std::uint32_t>(bytes));
+    bmpwrite::WriteHeaders(d, 0,
+                           {static_cast<std::uint32_t>(d.size()), 54, p.w, p.h, 24,
+                            static_cast<std::uint32_t>(bytes)});
     for (int y = 0; y < p.h; ++y) {
         const auto stored = static_cast<std::size_t>(p.h - 1 - y);
         for (int x = 0; x < p.w; ++x) {
@@ -120,8 +92,9 @@ std::vector<std::uint8_t> BlankBmp() {
     const std::size_t stride = Stride(kCell, 1);
     const std::size_t bytes = stride * kCell;
     std::vector<std::uint8_t> d(62 + bytes, 0);
-    BmpHeaders(d, 0, static_cast<std::uint32_t>(d.size()), 62, kCell, kCell, 1,
-               static_cast<std::uint32_t>(bytes));
+    bmpwrite::WriteHeaders(d, 0,
+                           {static_cast<std::uint32_t>(d.size()), 62, kCell, kCell, 1,
+                            static_cast<std::uint32_t>(bytes)});
     Put32(d, 58, 0x00FFFFFF); // entry 0 black, entry 1 white; every pixel uses entry 0
     return d;
 }
@@ -131,8 +104,10 @@ std::vector<std::uint8_t> Bmp4(const IndexedPicture& p, const std::array<Rgb8, 1
     const std::size_t bytes = stride * static_cast<std::size_t>(p.h);
     const std::size_t offset = 54 + 16 * 4;
     std::vector<std::uint8_t> d(offset + bytes, 0);
-    BmpHeaders(d, 0, static_cast<std::uint32_t>(d.size()), static_cast<std::uint32_t>(offset), p.w,
-               p.h, 4, static_cast<std::uint32_t>(bytes));
+    bmpwrite::WriteHeaders(d, 0,
+                           {static_cast<std::uint32_t>(d.size()),
+                            static_cast<std::uint32_t>(offset), p.w, p.h, 4,
+                            static_cast<std::uint32_t>(bytes)});
     Put32(d, 46, 16);
     for (std::size_t i = 0; i < 16; ++i) {
         d[54 + i * 4] = palette[i].b;
