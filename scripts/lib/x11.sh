@@ -407,6 +407,62 @@ expect_ge() {
     if [ "$2" -ge "$3" ]; then pass "$1 ($2)"; else fail "$1: expected at least $3, got $2"; fi
 }
 
+# --- The settings dialog on a screenshot ------------------------------------------------------
+
+# Region "WxH+X+Y" in the client coordinates of a window whose client area starts at ox, oy on
+# the screen, as screen coordinates.
+at() {
+    local size=${1%%+*} rest=${1#*+}
+    echo "${size}+$((ox + ${rest%%+*}))+$((oy + ${rest#*+}))"
+}
+
+# Checks a screenshot $1 of the settings dialog, its client area at ox, oy: the button face
+# where no control stands, the red countdown notice (its third line from client row $2 down,
+# 14 rows high), the countdown box's yellow with at least $3 red pixels of digits, the blue
+# speed label, the white speed box, the two buttons' glyphs and captions, the radio group.
+# What the backends draw differently (the speed box's selection, the up-down arrows) the
+# callers check themselves.
+check_dialog_picture() {
+    local shot=$1 third_line=$2 red_digits=$3
+    expect_eq "face between the texts" "$(count_colour "$shot" "$(at 10x10+200+30)" '#F0F0F0' 0)" 100
+    expect_eq "face at the right edge" "$(count_colour "$shot" "$(at 6x40+268+10)" '#F0F0F0' 0)" 240
+
+    # Label2: red text within its 185 x 48, on three lines, nothing red right of it.
+    expect_ge "red text of the countdown notice" "$(count_colour "$shot" "$(at 185x48+8+8)" red 30)" 300
+    expect_eq "no red between the notice and the box" "$(count_colour "$shot" "$(at 20x48+194+8)" red 30)" 0
+    expect_ge "notice text on its third line" "$(count_colour "$shot" "$(at "185x14+8+$third_line")" red 30)" 40
+
+    # Edit1: red bold digits on yellow.
+    expect_ge "yellow countdown box" "$(count_colour "$shot" "$(at 49x37+216+20)" yellow 5)" 900
+    expect_ge "red countdown digits" "$(count_colour "$shot" "$(at 49x37+216+20)" red 20)" "$red_digits"
+
+    # Label1 and EDVite: blue text; the speed box white.
+    expect_ge "blue speed label" "$(count_colour "$shot" "$(at 193x16+8+96)" blue 30)" 150
+    expect_ge "blue text reaches the label's end" "$(count_colour "$shot" "$(at 20x16+180+96)" blue 30)" 5
+    expect_ge "white speed box" "$(count_colour "$shot" "$(at 41x24+208+92)" white 3)" 400
+
+    # The two buttons: the key glyph's yellow and the door's blue, each left of a dark caption.
+    expect_ge "yellow key glyph" "$(count_colour "$shot" "$(at 100x25+8+60)" '#FFFF00' 20)" 10
+    expect_ge "caption of the stop button" "$(count_colour "$shot" "$(at 257x25+8+60)" black 40)" 100
+    expect_ge "blue door glyph" "$(count_colour "$shot" "$(at 120x25+8+236)" '#0000FF' 20)" 20
+    expect_ge "caption of the close button" "$(count_colour "$shot" "$(at 257x25+8+236)" black 40)" 80
+
+    # The radio group: dark caption and items in both columns.
+    expect_ge "radio group caption" "$(count_colour "$shot" "$(at 257x16+8+125)" black 40)" 60
+    expect_ge "left column of items" "$(count_colour "$shot" "$(at 120x80+12+145)" black 40)" 150
+    expect_ge "right column of items" "$(count_colour "$shot" "$(at 120x80+140+145)" black 40)" 150
+}
+
+# Checks that between two screenshots $1 and $2 of the settings dialog (client area at ox, oy)
+# nothing but the countdown box changed: the notice, the buttons, the speed label, the radio
+# group and the face are the same pixels.
+check_dialog_unchanged() {
+    local region
+    for region in 185x48+8+8 257x25+8+60 193x16+8+96 257x105+8+125 257x25+8+236 10x10+200+30; do
+        expect_eq "unchanged $region" "$(count_differences "$1" "$2" "$(at "$region")")" 0
+    done
+}
+
 # --- The rain on a screenshot -----------------------------------------------------------------
 
 # Checks a screenshot $1 of the rain at speed 0 on a 1280 x 1024 screen, with the grid's first

@@ -20,37 +20,13 @@ screenshot "$WORK/first.png"
 # The countdown's number as the box holds it (the second edit box, after the speed box).
 first_count=$(control_text 'Réglages' Edit 2)
 
-expect_eq "face between the texts" "$(count_colour "$WORK/first.png" "$(at 10x10+200+30)" '#F0F0F0' 0)" 100
-expect_eq "face at the right edge" "$(count_colour "$WORK/first.png" "$(at 6x40+268+10)" '#F0F0F0' 0)" 240
-
-# Label2: red text within its 185 x 48, on three lines, nothing red right of it.
-expect_ge "red text of the countdown notice" "$(count_colour "$WORK/first.png" "$(at 185x48+8+8)" red 30)" 300
-expect_eq "no red between the notice and the box" "$(count_colour "$WORK/first.png" "$(at 20x48+194+8)" red 30)" 0
-expect_ge "notice text on its third line" "$(count_colour "$WORK/first.png" "$(at 185x14+8+40)" red 30)" 40
-
-# Edit1: red bold digits on yellow.
-expect_ge "yellow countdown box" "$(count_colour "$WORK/first.png" "$(at 49x37+216+20)" yellow 5)" 900
-expect_ge "red countdown digits" "$(count_colour "$WORK/first.png" "$(at 49x37+216+20)" red 20)" 60
-
-# Label1 and EDVite: blue text; the speed box has the keyboard with its text selected, so its
-# digit is shown in the selection's colours rather than blue on white.
-expect_ge "blue speed label" "$(count_colour "$WORK/first.png" "$(at 193x16+8+96)" blue 30)" 150
-expect_ge "blue text reaches the label's end" "$(count_colour "$WORK/first.png" "$(at 20x16+180+96)" blue 30)" 5
-expect_ge "white speed box" "$(count_colour "$WORK/first.png" "$(at 41x24+208+92)" white 3)" 400
+# Under Wine the notice's third line starts at client row 40 and the countdown's digits are at
+# least 60 red pixels. The speed box has the keyboard with its text selected,
+# so its digit is shown in the selection's colours rather than blue on white.
+check_dialog_picture "$WORK/first.png" 40 60
 
 # The up-down control: its two arrow buttons right of the box, not the bare face.
 expect_ge "up-down arrows" "$((384 - $(count_colour "$WORK/first.png" "$(at 16x24+249+92)" '#F0F0F0' 0)))" 40
-
-# The two buttons: the key glyph's yellow and the door's blue, each left of a dark caption.
-expect_ge "yellow key glyph" "$(count_colour "$WORK/first.png" "$(at 100x25+8+60)" '#FFFF00' 20)" 10
-expect_ge "caption of the stop button" "$(count_colour "$WORK/first.png" "$(at 257x25+8+60)" black 40)" 100
-expect_ge "blue door glyph" "$(count_colour "$WORK/first.png" "$(at 120x25+8+236)" '#0000FF' 20)" 20
-expect_ge "caption of the close button" "$(count_colour "$WORK/first.png" "$(at 257x25+8+236)" black 40)" 80
-
-# The radio group: dark caption and items in both columns.
-expect_ge "radio group caption" "$(count_colour "$WORK/first.png" "$(at 257x16+8+125)" black 40)" 60
-expect_ge "left column of items" "$(count_colour "$WORK/first.png" "$(at 120x80+12+145)" black 40)" 150
-expect_ge "right column of items" "$(count_colour "$WORK/first.png" "$(at 120x80+140+145)" black 40)" 150
 
 # Two seconds later the countdown box shows a smaller number; nothing else changed. The number
 # is read from the box itself: two numbers can differ by a handful of pixels only (958 and 953
@@ -73,9 +49,7 @@ else
     fail "countdown box holds no number: '$first_count', then '$second_count'"
 fi
 expect_ge "countdown box drawn again" "$(count_differences "$WORK/first.png" "$WORK/second.png" "$(at 49x37+216+20)")" 1
-for region in 185x48+8+8 257x25+8+60 193x16+8+96 257x105+8+125 257x25+8+236 10x10+200+30; do
-    expect_eq "unchanged $region" "$(count_differences "$WORK/first.png" "$WORK/second.png" "$(at "$region")")" 0
-done
+check_dialog_unchanged "$WORK/first.png" "$WORK/second.png"
 
 if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then
     "$CONVERT" "$WORK/first.png" -crop "$geometry" +repage "$PLUIE_SCREENSHOT_DIR/dialog-windows.png"

@@ -39,12 +39,6 @@ client_origin() {
     oy=$((y + h - $3 - edge))
 }
 
-# Region "WxH+X+Y" in client coordinates, as screen coordinates (after client_origin).
-at() {
-    local size=${1%%+*} rest=${1#*+}
-    echo "${size}+$((ox + ${rest%%+*}))+$((oy + ${rest#*+}))"
-}
-
 # Clicks at client coordinates (x, y) (after client_origin).
 click_client() {
     xdotool mousemove "$((ox + $1))" "$((oy + $2))" click 1
