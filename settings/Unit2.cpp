@@ -48,9 +48,8 @@ TForm2::TForm2(ui::TApplication& app)
     Caption = "Réglages";
     BorderStyle = ui::TBorderStyle::bsSingle;
     BorderIcons = false;
+    // At the system's default place for a new window, of the designed size.
     Position = ui::TPosition::poDefaultPosOnly;
-    Left = 547;
-    Top = 129;
     ClientWidth = 274;
     ClientHeight = 271;
     Color = ui::clBtnFace;

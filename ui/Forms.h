@@ -37,7 +37,11 @@ class TTimer;
 
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable };
 enum class TWindowState { wsNormal, wsMaximized, wsMinimized };
-enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poScreenCenter };
+// Where a new window appears: always at the system's default place for a new window. With
+// poDefault the system also chooses its size, where the system has a default size for a new
+// window of its kind (the Qt backend; on Win32, a window with a frame); with poDefaultPosOnly
+// it takes the designed client size. A maximized window covers its screen with either.
+enum class TPosition { poDefault, poDefaultPosOnly };
 
 constexpr TPixel clWindowText = Rgb(0, 0, 0);
 constexpr TPixel clBtnFace = Rgb(0xF0, 0xF0, 0xF0);
@@ -69,7 +73,6 @@ public:
     TWindowState WindowState = TWindowState::wsNormal;
     TPosition Position = TPosition::poDefaultPosOnly;
     TPixel Color = clBtnFace;
-    int Left = 0, Top = 0;
     int ClientWidth = 0, ClientHeight = 0;
     TFont Font;
     // No window of the library has scroll bars: its client area is its surface.
@@ -160,7 +163,11 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
+    // Nothing to prepare: the backend is ready when the application is made.
     void Initialize() {}
+    // Read by no backend, for none needs it: each window of the library, the main one and
+    // the dialogs, carries its own task-bar entry (on Win32 a top-level window that no other
+    // owns; on Qt a top-level widget with no parent).
     bool MainFormOnTaskBar = false;
     bool ShowMainForm = true;
 

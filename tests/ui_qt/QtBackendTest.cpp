@@ -222,6 +222,61 @@ TEST_F(QtBackendTest, DialogWindowHasTheFormsSizeCaptionAndNoButtons) {
     EXPECT_EQ(dialog->Surface().Pixel(270, 5), ui::clBtnFace);
 }
 
+// A window's size follows its Position: the designed client area with poDefaultPosOnly, the
+// size Qt gives a new window with poDefault; the surface takes the window's size.
+struct PlacementCase {
+    const char* Name;
+    friend void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.Name; }
+    ui::TBorderStyle Border;
+    ui::TPosition Position;
+    bool Designed;
+};
+
+class Placed : public ui::TForm {
+public:
+    explicit Placed(ui::TApplication& app) : ui::TForm(app, "Placed") {}
+};
+
+class Placement : public QtBackendTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(Placement, PositionChoosesTheDesignedOrTheSystemsSize) {
+    const PlacementCase& c = GetParam();
+    auto* form = app.NewForm<Placed>();
+    form->BorderStyle = c.Border;
+    form->Position = c.Position;
+    form->ClientWidth = 123;
+    form->ClientHeight = 45;
+    form->Show();
+    Drain();
+    QWidget* w = Native(*form).Widget();
+    const QSize designed(123, 45);
+    if (c.Designed) {
+        EXPECT_EQ(w->size(), designed);
+    } else {
+        EXPECT_NE(w->size(), designed);
+        EXPECT_FALSE(w->size().isEmpty());
+    }
+    EXPECT_EQ(form->Surface().Width(), w->width());
+    EXPECT_EQ(form->Surface().Height(), w->height());
+    if (c.Border == ui::TBorderStyle::bsSingle) {
+        EXPECT_EQ(w->minimumSize(), w->size());
+        EXPECT_EQ(w->maximumSize(), w->size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, Placement,
+    ::testing::Values(
+        PlacementCase{"SizeableDefaultPosOnly", ui::TBorderStyle::bsSizeable,
+                      ui::TPosition::poDefaultPosOnly, true},
+        PlacementCase{"SingleDefaultPosOnly", ui::TBorderStyle::bsSingle,
+                      ui::TPosition::poDefaultPosOnly, true},
+        PlacementCase{"SizeableDefault", ui::TBorderStyle::bsSizeable, ui::TPosition::poDefault,
+                      false},
+        PlacementCase{"SingleDefault", ui::TBorderStyle::bsSingle, ui::TPosition::poDefault,
+                      false}),
+    [](const ::testing::TestParamInfo<PlacementCase>& p) { return std::string(p.param.Name); });
+
 TEST_F(QtBackendTest, EveryShownControlSitsAtItsPlaceWithItsFont) {
     auto* dialog = app.NewForm<Dialog>();
     dialog->Show();

@@ -123,10 +123,18 @@ QtWindow::QtWindow(QtBackend& backend, TForm& form)
     palette.setColor(QPalette::Button, ColorOf(form.Color));
     palette.setColor(QPalette::WindowText, ColorOf(form.Font.Color));
     widget_->setPalette(palette);
+    // The window is never moved: the window manager puts it at its default place for a new
+    // window. Its size is the designed client area, or with poDefault the size Qt gives a new
+    // window (a maximized one covers its screen either way).
+    const bool default_size =
+        form.Position == TPosition::poDefault && form.WindowState != TWindowState::wsMaximized;
+    const QSize size = default_size
+                           ? widget_->size()
+                           : QSize(std::max(1, form.ClientWidth), std::max(1, form.ClientHeight));
     if (form.BorderStyle == TBorderStyle::bsSingle) {
-        widget_->setFixedSize(form.ClientWidth, form.ClientHeight);
+        widget_->setFixedSize(size);
     } else {
-        widget_->resize(std::max(1, form.ClientWidth), std::max(1, form.ClientHeight));
+        widget_->resize(size);
     }
     BuildControls();
     BuildTabChain();

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,9 @@ private:
     bool updating_ = false;
     bool has_tab_stops_ = false;
     int scale_ = 1;
+    // The client area the system gave a window of its default size when it was made, in
+    // device pixels: what restoring it gives back. Empty for a window of the designed size.
+    std::optional<TSize> default_client_;
 };
 
 // The program file as it runs, in UTF-8 (the application's title is derived from it).

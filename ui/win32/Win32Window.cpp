@@ -97,14 +97,26 @@ Win32Window::Win32Window(Win32Backend& backend, TForm& form) : backend_(backend)
     RECT frame{0, 0, std::max(1, form.ClientWidth), std::max(1, form.ClientHeight)};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     const std::wstring caption = Wide(form.Caption);
-    // The system's default place for a new window; its size from the designed client area.
+    // The system's default place for a new window (the top left corner for one without a
+    // frame). Its size from the designed client area, or with poDefault the system's default
+    // size, which only a window with a frame has (a maximized one covers its monitor either way).
+    const bool default_size = form.Position == TPosition::poDefault &&
+                              form.WindowState != TWindowState::wsMaximized &&
+                              (style & WS_POPUP) == 0;
     HWND hwnd = CreateWindowExW(0, kFormClass, caption.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), this);
+                                default_size ? CW_USEDEFAULT : frame.right - frame.left,
+                                default_size ? 0 : frame.bottom - frame.top, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), this);
     if (hwnd == nullptr) {
         throw EOutOfResources("Erreur lors de la création de la fenêtre");
     }
     hwnd_ = hwnd;
+    if (default_size) {
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        default_client_ = TSize{std::max(1, static_cast<int>(client.right - client.left)),
+                                std::max(1, static_cast<int>(client.bottom - client.top))};
+    }
     backend_.Register(this);
     BuildControls();
 }
@@ -189,6 +201,10 @@ TSize Win32Window::ClientSize() const {
             const RECT r = MonitorRect(hwnd);
             return {(r.right - r.left + scale_ - 1) / scale_,
                     (r.bottom - r.top + scale_ - 1) / scale_};
+        }
+        if (default_client_) {
+            return {(default_client_->Width + scale_ - 1) / scale_,
+                    (default_client_->Height + scale_ - 1) / scale_};
         }
         return {std::max(1, form_.ClientWidth), std::max(1, form_.ClientHeight)};
     }
