@@ -3,6 +3,7 @@
 // used.
 
 #include "saver/SaverSettings.h"
+#include "tests/settings_file/WithoutFileOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -117,9 +118,12 @@ TEST_F(SaverSettingsFile, MissingFileOrFolderOfThatNameGivesTheFixedGrid) {
     EXPECT_EQ(s.Complaint, "Il vous manque le fichier Ecran.txt.");
 }
 
+// The file's mode forbids reading it; the superuser's right to read any file is laid down for
+// the case, so that it holds where the suite runs as root.
 TEST_F(SaverSettingsFile, UnreadableFileGivesTheFixedGrid) {
     Write("3\r\n15\r\n");
     fs::permissions(dir_ / "Ecran.txt", fs::perms::none);
+    const filefaults::WithoutFileOverride restricted;
     if (std::ifstream(dir_ / "Ecran.txt").good()) {
         GTEST_SKIP() << "running with rights that read any file";
     }

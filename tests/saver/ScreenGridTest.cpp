@@ -92,6 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CoverCase{"Xga", ui::TSize{1024, 768}, "1280X768"},
                       CoverCase{"FitsTheXgaGrid", ui::TSize{1020, 782}, "1024X768"},
                       CoverCase{"OneRowMore", ui::TSize{1020, 783}, "1152X864"},
+                      // Past 64 slots or 60 rows, both 1600X1200 (80 x 71 cells) and 1680X1050
+                      // (96 x 71) cover the screen; 1680X1050 names fewer pixels, 1600X1200 has
+                      // the fewer cells.
+                      CoverCase{"Laptop1600x900", ui::TSize{1600, 900}, "1600X1200"},
+                      CoverCase{"Laptop1366x768", ui::TSize{1366, 768}, "1600X1200"},
+                      CoverCase{"Wxga1440x900", ui::TSize{1440, 900}, "1600X1200"},
+                      CoverCase{"TallerThanSxga", ui::TSize{1280, 1080}, "1600X1200"},
                       // Larger than every preset: the largest.
                       CoverCase{"QuadHd", ui::TSize{2560, 1440}, "1680X1050"},
                       CoverCase{"TallNarrow", ui::TSize{600, 2000}, "1680X1050"},
