@@ -13,6 +13,7 @@
 
 #include "launcher/UserSettings.h"
 #include "settings/ScreenGrid.h"
+#include "settings/SystemReason.h"
 #include "ui/Forms.h"
 #include "ui/qt/DisplayCheck.h"
 #include "ui/qt/QtBackend.h"
@@ -20,7 +21,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
@@ -136,10 +136,11 @@ std::optional<ui::TSize> PrimaryScreenSize(int argc, char** argv) {
     return result;
 }
 
-int Fail(int argc, char** argv, const fs::path& program, const std::string& english,
-         const std::string& french) {
-    std::fprintf(stderr, "pluie-menu: %s\n", english.c_str());
-    ShowNotice(argc, argv, program, french);
+// line: the line on stderr, after the program's name; notice: the same in the notice's words.
+int Fail(int argc, char** argv, const fs::path& program, const std::string& line,
+         const std::string& notice) {
+    std::fprintf(stderr, "pluie-menu: %s\n", line.c_str());
+    ShowNotice(argc, argv, program, notice);
     return 1;
 }
 
@@ -150,8 +151,8 @@ int main(int argc, char** argv) {
     const fs::path folder = pluie::desktop::UserSettingsFolder();
     if (folder.empty()) {
         return Fail(argc, argv, program,
-                    "no home folder (HOME is unset and the user has no entry in the password "
-                    "database), so there is no place for the settings file",
+                    "aucun dossier personnel (HOME n'est pas définie et l'utilisateur n'a pas "
+                    "d'entrée dans la base des mots de passe) : les réglages n'ont pas de place",
                     "Pas de dossier personnel : les réglages (Ecran.txt) n'ont pas de place.");
     }
 
@@ -165,18 +166,18 @@ int main(int argc, char** argv) {
     if (!prepared.Ok) {
         const std::string path = prepared.FailedPath.string();
         return Fail(argc, argv, program,
-                    "cannot prepare the settings folder " + folder.string() + ": " + path + ": " +
-                        prepared.Reason,
+                    "impossible de préparer le dossier des réglages " + folder.string() + " : " +
+                        path + " : " + prepared.Reason,
                     "Impossible de préparer le dossier des réglages " + folder.string() + " :\n" +
                         path + " : " + prepared.Reason);
     }
 
     if (chdir(folder.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        return Fail(argc, argv, program,
-                    "cannot enter the settings folder " + folder.string() + ": " + reason,
-                    "Impossible d'ouvrir le dossier des réglages " + folder.string() + " :\n" +
-                        reason);
+        const std::string reason = settings::SystemReason(errno);
+        return Fail(
+            argc, argv, program,
+            "impossible d'ouvrir le dossier des réglages " + folder.string() + " : " + reason,
+            "Impossible d'ouvrir le dossier des réglages " + folder.string() + " :\n" + reason);
     }
     // The program would end at once without a display it can use: this launcher says so
     // itself, in one line, rather than starting it.
@@ -192,8 +193,8 @@ int main(int argc, char** argv) {
     } else {
         execv(program.c_str(), arguments);
     }
-    const std::string reason = std::strerror(errno);
+    const std::string reason = settings::SystemReason(errno);
     const std::string shown = program.empty() ? std::string(name) : program.string();
-    return Fail(argc, argv, program, "cannot run " + shown + ": " + reason,
+    return Fail(argc, argv, program, "impossible de lancer " + shown + " : " + reason,
                 "Impossible de lancer " + shown + " :\n" + reason);
 }

@@ -1,8 +1,9 @@
 #include "launcher/UserSettings.h"
 
+#include "settings/SystemReason.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <string_view>
@@ -37,7 +38,7 @@ namespace {
 PrepareResult Failure(const fs::path& path, int error) {
     PrepareResult result;
     result.FailedPath = path;
-    result.Reason = std::strerror(error);
+    result.Reason = settings::SystemReason(error);
     return result;
 }
 

@@ -39,7 +39,7 @@ struct PrepareResult {
     bool Ok = false;
     // Whether the starting settings file was written (false when one was already there).
     bool WroteStartingFile = false;
-    // When !Ok: the path that could not be made or written, and why.
+    // When !Ok: the path that could not be made or written, and why (settings/SystemReason.h).
     std::filesystem::path FailedPath;
     std::string Reason;
 };

@@ -102,7 +102,7 @@ else
     wait_exit 10
 fi
 expect_eq "message on stderr" "$(head -n1 "$WORK/locked.err")" \
-    "pluie-menu: cannot prepare the settings folder $locked/.config/pluie: $locked/.config: Permission denied"
+    "pluie-menu: impossible de préparer le dossier des réglages $locked/.config/pluie : $locked/.config : permission refusée"
 expect_eq "nothing written" "$(ls -A "$locked")" ""
 
 # The same without a display: only the message, at once.
@@ -111,7 +111,7 @@ expect_eq "nothing written" "$(ls -A "$locked")" ""
 PLUIE_PID=$!
 wait_exit 10
 expect_eq "exit code without a display" "$PLUIE_EXIT" 1
-expect_eq "message on stderr without a display" "$(grep -c 'Permission denied' "$WORK/nodisplay.err")" 1
+expect_eq "message on stderr without a display" "$(grep -c 'permission refusée' "$WORK/nodisplay.err")" 1
 
 # A new user without a display: the starting file has the 1024X768 row (the program itself
 # then cannot show anything and ends).

@@ -49,14 +49,15 @@ for program in pluie pluie-menu pluie-saver; do
     pluie-menu) path=$MENU ;;
     pluie-saver) path=$SAVER ;;
     esac
-    check "$program, DISPLAY unset" "^$program: no display could be opened: DISPLAY is not set" \
+    check "$program, DISPLAY unset" \
+        "^$program: aucun affichage n'a pu être ouvert : la variable DISPLAY n'est pas définie" \
         -u DISPLAY "$path"
     check "$program, $unreachable" \
-        "^$program: no display could be opened: the X display \"$unreachable\" cannot be reached\$" \
+        "^$program: aucun affichage n'a pu être ouvert : l'affichage X \"$unreachable\" ne peut être joint\$" \
         DISPLAY="$unreachable" "$path"
 done
 check "pluie-saver -display $unreachable" \
-    "^pluie-saver: no display could be opened: the X display \"$unreachable\" cannot be reached\$" \
+    "^pluie-saver: aucun affichage n'a pu être ouvert : l'affichage X \"$unreachable\" ne peut être joint\$" \
     -u DISPLAY "$SAVER" -display "$unreachable"
 
 # An 8-bit display: refused before any window is made.
@@ -64,12 +65,12 @@ start_xvfb 1024x768x8
 for program in pluie pluie-saver; do
     if [ "$program" = pluie ]; then path=$PLUIE; else path=$SAVER; fi
     check "$program, 8 bits" \
-        "^$program: the X display \"$DISPLAY\" has a depth of 8 bits with a colour palette, which is not supported" \
+        "^$program: l'affichage X \"$DISPLAY\" a une profondeur de 8 bits avec une palette de couleurs, qui n'est pas prise en charge" \
         DISPLAY="$DISPLAY" "$path"
     expect_eq "$program, 8 bits: windows made" \
         "$(xwininfo -root -children | sed -n 's/^ *\([0-9]*\) child.*/\1/p')" 0
 done
-check "pluie-menu, 8 bits" "^pluie-menu: the X display \"$DISPLAY\" has a depth of 8 bits" \
+check "pluie-menu, 8 bits" "^pluie-menu: l'affichage X \"$DISPLAY\" a une profondeur de 8 bits" \
     DISPLAY="$DISPLAY" "$MENU"
 stop_xvfb
 

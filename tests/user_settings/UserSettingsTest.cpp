@@ -109,7 +109,7 @@ TEST_F(PrepareUserSettingsTest, NamesThePathThatCannotBeMade) {
     const auto inside = PrepareUserSettings(root_ / "home" / ".config" / "pluie");
     EXPECT_FALSE(inside.Ok);
     EXPECT_EQ(inside.FailedPath, root_ / "home" / ".config");
-    EXPECT_EQ(inside.Reason, "Not a directory");
+    EXPECT_EQ(inside.Reason, "n'est pas un dossier");
 
     const auto itself = PrepareUserSettings(root_ / "home");
     EXPECT_FALSE(itself.Ok);

@@ -84,7 +84,8 @@ DisplayCheck::DisplayCheck(const DisplayChoice& choice) {
 
     if (choice.XDisplay.empty()) {
         if (!fallback) {
-            problem_ = "no display could be opened: DISPLAY is not set, so no X display is named";
+            problem_ = "aucun affichage n'a pu être ouvert : la variable DISPLAY n'est pas "
+                       "définie, aucun affichage X n'est donc nommé";
         }
         return;
     }
@@ -92,8 +93,8 @@ DisplayCheck::DisplayCheck(const DisplayChoice& choice) {
     connection_ = xcb_connect(choice.XDisplay.c_str(), &screenNumber);
     if (xcb_connection_has_error(connection_) != 0) {
         if (!fallback) {
-            problem_ = "no display could be opened: the X display " + Quoted(choice.XDisplay) +
-                       " cannot be reached";
+            problem_ = "aucun affichage n'a pu être ouvert : l'affichage X " +
+                       Quoted(choice.XDisplay) + " ne peut être joint";
         }
         return;
     }
@@ -103,8 +104,8 @@ DisplayCheck::DisplayCheck(const DisplayChoice& choice) {
         xcb_screen_next(&screens);
     }
     if (screens.rem == 0) {
-        problem_ = "no display could be opened: the X display " + Quoted(choice.XDisplay) +
-                   " has no screen " + std::to_string(screenNumber);
+        problem_ = "aucun affichage n'a pu être ouvert : l'affichage X " + Quoted(choice.XDisplay) +
+                   " n'a pas d'écran " + std::to_string(screenNumber);
         return;
     }
     const xcb_screen_t* screen = screens.data;
@@ -112,10 +113,11 @@ DisplayCheck::DisplayCheck(const DisplayChoice& choice) {
     const bool trueColour = visual != nullptr && (visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
                                                   visual->_class == XCB_VISUAL_CLASS_DIRECT_COLOR);
     if (!trueColour || screen->root_depth < 15) {
-        problem_ = "the X display " + Quoted(choice.XDisplay) + " has a depth of " +
+        problem_ = "l'affichage X " + Quoted(choice.XDisplay) + " a une profondeur de " +
                    std::to_string(screen->root_depth) + " bits" +
-                   (trueColour ? "" : " with a colour palette") +
-                   ", which is not supported: true colour of 15 bits or more is needed";
+                   (trueColour ? "" : " avec une palette de couleurs") +
+                   ", qui n'est pas prise en charge : il faut des couleurs vraies de 15 bits "
+                   "ou plus";
     }
 }
 

@@ -24,8 +24,8 @@ DisplayChoice ChooseDisplay(int argc, char** argv);
 
 // The check of the chosen display. Problem() is empty when the display can be used or when
 // Qt is to open something else than an X display (a Wayland compositor, the offscreen
-// platform), which Qt reports itself. Otherwise it is one line, without the program's name,
-// that says which display could not be opened and why:
+// platform), which Qt reports itself. Otherwise it is one line in French, as every line of the
+// programs, without the program's name, that says which display could not be opened and why:
 // - no X display is named (DISPLAY unset or empty) and no other platform can stand in;
 // - the X display cannot be reached (no server there, or it refuses the connection), and no
 //   Wayland display follows it in the platforms;
