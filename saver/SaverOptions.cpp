@@ -67,6 +67,7 @@ SaverOptions ParseSaverOptions(std::span<const std::string_view> args, const cha
         if (!id) {
             out.Error = std::string("XSCREENSAVER_WINDOW n'est pas un identifiant de fenêtre : ") +
                         envWindow;
+            out.ErrorInEnvironment = true;
             return out;
         }
         out.Where = Target::Given;
@@ -84,7 +85,10 @@ std::string SaverUsage(const std::string& program) {
            "  -root          la pluie dans la fenêtre racine de l'écran\n"
            "  sans option    une fenêtre plein écran, qu'un clic gauche ou une touche ferme\n"
            "La variable XSCREENSAVER_WINDOW, quand elle est définie, désigne la fenêtre.\n"
-           "Réglages : $XDG_CONFIG_HOME/pluie/Ecran.txt (~/.config/pluie/Ecran.txt).\n";
+           "Réglages : $XDG_CONFIG_HOME/pluie/Ecran.txt (~/.config/pluie/Ecran.txt).\n"
+           "Code de sortie : 1 quand la pluie ne peut démarrer (fenêtre absente, ou\n"
+           "XSCREENSAVER_WINDOW qui ne désigne aucune fenêtre), 2 pour une ligne de commande\n"
+           "inconnue.\n";
 }
 
 } // namespace saver

@@ -19,7 +19,13 @@ struct SaverOptions {
     Target Where = Target::OwnWindow;
     std::uint32_t WindowId = 0; // for Target::Given
     bool Help = false;
-    std::string Error; // not empty: the command line cannot be used; the text says why
+    // Not empty: the run cannot start as asked; the text says why. Either the command line
+    // cannot be used (the usage follows, exit code 2), or, with ErrorInEnvironment, the
+    // window that XSCREENSAVER_WINDOW names is no window id: the daemon set it, the command
+    // line is right, so one line says so and the exit code is 1, as for a window that does
+    // not exist.
+    std::string Error;
+    bool ErrorInEnvironment = false;
     // Options that belong to the toolkit ("-display NAME"), passed on to it unchanged.
     std::optional<std::string> Display;
 };

@@ -1,5 +1,5 @@
 // The saver's command line and the daemon's environment variable: which window the rain goes
-// to, and the errors of a command line that cannot be used.
+// to, and the errors of a command line or a variable that cannot be used.
 
 #include "saver/SaverOptions.h"
 
@@ -42,6 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                       IdCase{"12 ", std::nullopt}, IdCase{"12a", std::nullopt},
                       IdCase{"0x1g", std::nullopt}, IdCase{"1e3", std::nullopt}));
 
+// What is wrong with a start: nothing, the command line (usage, exit code 2), or the window
+// that the daemon names in XSCREENSAVER_WINDOW (one line, exit code 1).
+enum class Fault { None, CommandLine, Environment };
+
 struct OptionsCase {
     std::vector<std::string_view> Args;
     const char* Env; // XSCREENSAVER_WINDOW, null when unset
@@ -54,7 +58,7 @@ struct OptionsCase {
     }
     Target Where;
     std::uint32_t WindowId;
-    bool Error;
+    Fault Error;
 };
 
 class SaverOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
@@ -62,8 +66,9 @@ class SaverOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
 TEST_P(SaverOptionsTest, PicksTheWindow) {
     const OptionsCase& c = GetParam();
     const saver::SaverOptions options = ParseSaverOptions(c.Args, c.Env);
-    EXPECT_EQ(!options.Error.empty(), c.Error) << options.Error;
-    if (!c.Error) {
+    EXPECT_EQ(!options.Error.empty(), c.Error != Fault::None) << options.Error;
+    EXPECT_EQ(options.ErrorInEnvironment, c.Error == Fault::Environment) << options.Error;
+    if (c.Error == Fault::None) {
         EXPECT_EQ(options.Where, c.Where);
         EXPECT_EQ(options.WindowId, c.WindowId);
     }
@@ -72,28 +77,31 @@ TEST_P(SaverOptionsTest, PicksTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, SaverOptionsTest,
     ::testing::Values(
-        OptionsCase{{}, nullptr, Target::OwnWindow, 0, false},
-        OptionsCase{{}, "", Target::OwnWindow, 0, false}, // an empty variable counts as unset
-        OptionsCase{{}, "0x400001", Target::Given, 0x400001, false},
-        OptionsCase{{}, "4194305", Target::Given, 4194305, false},
-        OptionsCase{{"-root"}, nullptr, Target::Root, 0, false},
-        OptionsCase{{"--root"}, nullptr, Target::Root, 0, false},
+        OptionsCase{{}, nullptr, Target::OwnWindow, 0, Fault::None},
+        OptionsCase{{}, "", Target::OwnWindow, 0, Fault::None}, // an empty variable counts as unset
+        OptionsCase{{}, "0x400001", Target::Given, 0x400001, Fault::None},
+        OptionsCase{{}, "4194305", Target::Given, 4194305, Fault::None},
+        OptionsCase{{"-root"}, nullptr, Target::Root, 0, Fault::None},
+        OptionsCase{{"--root"}, nullptr, Target::Root, 0, Fault::None},
         // The daemon runs its saver with -root and names its own window in the variable.
-        OptionsCase{{"-root"}, "0x400001", Target::Given, 0x400001, false},
-        OptionsCase{{"-window-id", "0x2a"}, nullptr, Target::Given, 42, false},
-        OptionsCase{{"--window-id", "42"}, nullptr, Target::Given, 42, false},
+        OptionsCase{{"-root"}, "0x400001", Target::Given, 0x400001, Fault::None},
+        OptionsCase{{"-window-id", "0x2a"}, nullptr, Target::Given, 42, Fault::None},
+        OptionsCase{{"--window-id", "42"}, nullptr, Target::Given, 42, Fault::None},
         // An id on the command line wins over the variable and over -root.
-        OptionsCase{{"-window-id", "42", "-root"}, "0x400001", Target::Given, 42, false},
-        OptionsCase{{"-display", ":3", "-root"}, nullptr, Target::Root, 0, false},
-        // Errors: a missing or bad value, an unknown option, a bad variable.
-        OptionsCase{{"-window-id"}, nullptr, Target::OwnWindow, 0, true},
-        OptionsCase{{"-window-id", "zero"}, nullptr, Target::OwnWindow, 0, true},
-        OptionsCase{{"-window-id", "0"}, nullptr, Target::OwnWindow, 0, true},
-        OptionsCase{{"-display"}, nullptr, Target::OwnWindow, 0, true},
-        OptionsCase{{"-fps"}, nullptr, Target::OwnWindow, 0, true},
-        OptionsCase{{"root"}, nullptr, Target::OwnWindow, 0, true},
-        OptionsCase{{}, "window", Target::OwnWindow, 0, true},
-        OptionsCase{{"-root"}, "0x", Target::OwnWindow, 0, true}));
+        OptionsCase{{"-window-id", "42", "-root"}, "0x400001", Target::Given, 42, Fault::None},
+        OptionsCase{{"-display", ":3", "-root"}, nullptr, Target::Root, 0, Fault::None},
+        // Errors: a missing or bad value, an unknown option; a bad variable.
+        OptionsCase{{"-window-id"}, nullptr, Target::OwnWindow, 0, Fault::CommandLine},
+        OptionsCase{{"-window-id", "zero"}, nullptr, Target::OwnWindow, 0, Fault::CommandLine},
+        OptionsCase{{"-window-id", "0"}, nullptr, Target::OwnWindow, 0, Fault::CommandLine},
+        OptionsCase{{"-display"}, nullptr, Target::OwnWindow, 0, Fault::CommandLine},
+        OptionsCase{{"-fps"}, nullptr, Target::OwnWindow, 0, Fault::CommandLine},
+        OptionsCase{{"root"}, nullptr, Target::OwnWindow, 0, Fault::CommandLine},
+        OptionsCase{{}, "window", Target::OwnWindow, 0, Fault::Environment},
+        OptionsCase{{"-root"}, "0x", Target::OwnWindow, 0, Fault::Environment},
+        // A bad command line is said first; an id on it leaves a bad variable unread.
+        OptionsCase{{"-fps"}, "window", Target::OwnWindow, 0, Fault::CommandLine},
+        OptionsCase{{"-window-id", "42"}, "window", Target::Given, 42, Fault::None}));
 
 TEST(SaverOptions, KeepsTheDisplayForTheToolkitAndAsksForHelp) {
     const std::vector<std::string_view> args{"-display", ":7", "-h"};

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # pluie-saver's other ways to start: a window given with -window-id (and resized under it),
 # the root window with -root (here with no settings file: the preset covering the screen and
-# one line on standard error), a window that does not exist, a bad command line, a window of its own that a
-# key ends, and a given window destroyed under the running saver.
+# one line on standard error), a window that does not exist, a bad command line, a bad window
+# variable, a window of its own that a key ends, and a given window destroyed under the running
+# saver.
 # Usage: saver_modes.sh path/to/pluie-saver path/to/saver-parent-window
 source "$(dirname "$0")/lib.sh"
 
@@ -78,6 +79,16 @@ start_saver -fps
 wait_exit 10
 expect_eq "unknown option: exit code" "$PLUIE_EXIT" 2
 grep -q "^usage" "$WORK/saver.log" && pass "unknown option: usage shown" || fail "no usage"
+
+# A daemon's window variable that names no window: the command line is right, so no usage, one
+# line and exit code 1, as for a window that does not exist.
+(cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" XSCREENSAVER_WINDOW=0x exec "$PLUIE" -root) \
+    >"$WORK/saver.log" 2>&1 &
+PLUIE_PID=$!
+wait_exit 10
+expect_eq "bad XSCREENSAVER_WINDOW: exit code" "$PLUIE_EXIT" 1
+expect_eq "bad XSCREENSAVER_WINDOW: the one line" "$(cat "$WORK/saver.log")" \
+    "pluie-saver: XSCREENSAVER_WINDOW n'est pas un identifiant de fenêtre : 0x"
 
 # A window of its own: full screen, ended by a key.
 printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
