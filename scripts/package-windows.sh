@@ -65,6 +65,9 @@ if [ -n "${PLUIE_SIGN_CERT:-}" ]; then
     [ -f "$PLUIE_SIGN_CERT" ] && [ -r "$PLUIE_SIGN_CERT" ] ||
         fail "PLUIE_SIGN_CERT names no readable file"
     [ -n "${PLUIE_SIGN_PASSWORD+set}" ] || fail "PLUIE_SIGN_CERT is set but PLUIE_SIGN_PASSWORD is not"
+    case $PLUIE_SIGN_PASSWORD in
+    *$'\n' | *$'\r') fail "PLUIE_SIGN_PASSWORD ends with a line end, which osslsigncode's password file cannot carry" ;;
+    esac
     case "$(readlink -f "$PLUIE_SIGN_CERT")/" in
     "$(pwd -P)"/*) fail "the signing certificate must be kept outside the source tree" ;;
     esac
@@ -79,7 +82,9 @@ fi
 
 # Signs file $1 in place, described as $2. The certificate and the password reach
 # osslsigncode through file descriptors (/dev/fd/N), so that neither the path nor the password
-# is on its command line, and this function is not traced by `set -x`.
+# is on its command line, and this function is not traced by `set -x`. osslsigncode reads the
+# password file whole and drops the line ends at its end, but refuses an empty file: the
+# password goes as one line, so that an empty password is an empty line.
 sign() {
     local xtrace=0
     case $- in *x*) xtrace=1 && set +x ;; esac
@@ -88,7 +93,7 @@ sign() {
     rm -f "$signed"
     if ! osslsigncode sign -pkcs12 /dev/fd/3 -readpass /dev/fd/4 -h sha256 -n "$2" \
         "${timestamp[@]}" -in "$1" -out "$signed" >"$stage/sign.log" 2>&1 \
-        3<"$PLUIE_SIGN_CERT" 4< <(printf '%s' "$PLUIE_SIGN_PASSWORD"); then
+        3<"$PLUIE_SIGN_CERT" 4< <(printf '%s\n' "$PLUIE_SIGN_PASSWORD"); then
         sed 's/^/  osslsigncode: /' "$stage/sign.log" >&2
         fail "cannot sign $(basename "$1")"
     fi
