@@ -11,6 +11,8 @@
 #   the screen (1680X1050, index 7) and shows the dialog; its close button writes the speed
 #   typed; a key ends the rain; started minimized, it hands the show state on to the program;
 #   when the settings folder cannot be made, a box says why;
+# - another build of the same version (a product code of its own, as every build has)
+#   replaces the installed one: one uninstall entry, the rebuild's, and its files once;
 # - a newer version (the same files, version 1.0.1) replaces the installed one, leaving one
 #   uninstall entry; the older one is then refused;
 # - removing it (msiexec /x /qn) leaves the prefix's files and registry as they were before the
@@ -37,6 +39,9 @@ settings_are() { [ "$(file_bytes "$settings")" = "$1" ]; }
 uninstall_entries() {
     "$WINE_RUN" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
         tr -d '\r' | awk '/^HKEY/ { key = $0 } /DisplayName +REG_SZ +Pluie$/ { print key }'
+}
+product_code() {
+    msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductCode" { print $2 }'
 }
 uninstall_version() {
     "$WINE_RUN" reg query "$1" /v DisplayVersion 2>/dev/null | tr -d '\r' |
@@ -183,6 +188,37 @@ fi
 wineserver -w
 rm "$appdata/pluie"
 mv "$WORK/settings-kept" "$appdata/pluie"
+
+# ---- Another build of the same version replaces it. Its LISEZMOI.txt has one line more, so
+# that its files are told from the first build's.
+mkdir "$WORK/rebuild"
+cp "$WORK/files/Pluie/"* "$WORK/files/pluie.scr" "$WORK/rebuild/"
+printf 'rebuilt\r\n' >>"$WORK/rebuild/LISEZMOI.txt"
+(cd "$WORK/rebuild" && wixl -a x64 -D Version="$version" -o "$WORK/rebuild.msi" \
+    "$root/packaging/windows/pluie.wxs") >"$WORK/wixl.log" 2>&1 || fail "wixl: $(cat "$WORK/wixl.log")"
+rebuild_code=$(product_code "$WORK/rebuild.msi")
+if [ -n "$rebuild_code" ] && [ "$rebuild_code" != "$(product_code "$msi")" ]; then
+    pass "the rebuild has a product code of its own"
+else
+    fail "the rebuild's product code '$rebuild_code' is not a new one"
+fi
+expect_eq "msiexec /i /qn of the rebuild of $version" \
+    "$(msiexec_code /i "$(windows_path "$WORK/rebuild.msi")" /qn)" 0
+entries=$(uninstall_entries)
+expect_eq "one uninstall entry after the rebuild" "$(grep -c . <<<"$entries")" 1
+expect_eq "the uninstall entry is the rebuild's" "${entries##*\\}" "$rebuild_code"
+expect_eq "the uninstall entry's version after the rebuild" "$(uninstall_version "$entries")" "$version"
+expect_eq "the files of Program Files\\Pluie after the rebuild" \
+    "$(cd "$program_files" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ')" \
+    "LISEZMOI.txt pluie-menu.exe pluie.exe "
+if cmp -s "$program_files/LISEZMOI.txt" "$WORK/rebuild/LISEZMOI.txt"; then
+    pass "the rebuild's LISEZMOI.txt installed"
+else
+    fail "Program Files\\Pluie\\LISEZMOI.txt is not the rebuild's"
+fi
+expect_eq "pluie.scr files in the prefix" "$(find "$WINEPREFIX/drive_c" -iname pluie.scr | wc -l)" 1
+expect_eq "Start-menu entries Pluie.lnk" "$(find "$WINEPREFIX/drive_c" -name Pluie.lnk | wc -l)" 1
+expect_eq "the settings kept by the rebuild" "$(file_bytes "$settings")" "37 0d 0a 33 0d 0a"
 
 # ---- A newer version replaces it; the older one is refused.
 mkdir "$WORK/newer"
