@@ -13,12 +13,12 @@
 # installer's files and entries; prints the sizes.
 #
 # Signing: with PLUIE_SIGN_CERT set to a PKCS#12 file (certificate and key, kept outside the
-# source tree) and PLUIE_SIGN_PASSWORD to its password, pluie.exe, pluie.scr, pluie-menu.exe
-# and the installer are signed (Authenticode, SHA-256) and each signature is verified, against
-# PLUIE_SIGN_CAFILE (PEM) when it is set, else against the system's certificate authorities;
-# PLUIE_SIGN_TIMESTAMP may name a time-stamping server. Neither the certificate's path nor the
-# password is printed, nor passed to a program on its command line. Without PLUIE_SIGN_CERT
-# the downloads are unsigned, and the script says so.
+# source tree) and PLUIE_SIGN_PASSWORD to its password (possibly empty), pluie.exe, pluie.scr,
+# pluie-menu.exe and the installer are signed (Authenticode, SHA-256) and each signature is
+# verified, against PLUIE_SIGN_CAFILE (PEM) when it is set, else against the system's
+# certificate authorities; PLUIE_SIGN_TIMESTAMP may name a time-stamping server. Neither the
+# certificate's path nor the password is printed, nor passed to a program on its command line.
+# Without PLUIE_SIGN_CERT the downloads are unsigned, and the script says so.
 #
 #   bash scripts/package-windows.sh [build folder]     (default build-win/, see the preset
 #                                                         "windows"; the downloads are put
