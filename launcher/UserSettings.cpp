@@ -1,12 +1,11 @@
 #include "launcher/UserSettings.h"
 
+#include "settings/NewFile.h"
 #include "settings/SystemReason.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <pwd.h>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,21 +65,6 @@ int MakeFolders(const fs::path& folder, fs::path& failed) {
     return 0;
 }
 
-// Writes the whole buffer, going on after short writes and interruptions.
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 } // namespace
 
 bool HasSettingsEntry(const fs::path& folder) {
@@ -98,27 +82,16 @@ PrepareResult PrepareUserSettings(const fs::path& folder, const std::string& sta
     }
 
     const fs::path file = folder / SettingsFileName;
-    // O_EXCL: a file that appears meanwhile (a second start at the same moment) is kept.
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST) {
-            PrepareResult kept;
-            kept.Ok = true;
-            return kept;
-        }
-        return Failure(file, errno);
-    }
-    const bool written = WriteAll(fd, starting);
-    const int writeError = errno;
-    if (close(fd) != 0 || !written) {
-        const int error = written ? errno : writeError;
-        // No half-written file is left behind: the next start tries again.
-        unlink(file.c_str());
-        return Failure(file, error);
+    // Whole or not at all: a saver that reads the file meanwhile never finds it empty, and a
+    // start stopped half-way leaves no empty file, which every later start would keep. A file
+    // that appears meanwhile (a second start at the same moment) is kept.
+    const settings::NewFileResult made = settings::MakeNewFile(file, starting, 0644);
+    if (made.Result == settings::NewFileResult::Outcome::Failed) {
+        return Failure(file, made.Error);
     }
     PrepareResult result;
     result.Ok = true;
-    result.WroteStartingFile = true;
+    result.WroteStartingFile = made.Result == settings::NewFileResult::Outcome::Made;
     return result;
 }
 

@@ -45,8 +45,10 @@ struct PrepareResult {
 };
 
 // Makes `folder` (missing parts with mode 0700) and writes `starting` as the settings file into
-// it when the folder holds no entry of that name. A file that is there is never touched,
-// whatever it holds: the program reports on its contents itself.
+// it when the folder holds no entry of that name, whole or not at all (settings::MakeNewFile: a
+// reader never finds it empty, a start stopped half-way leaves no file). A file that is there,
+// or that appears meanwhile, is never touched, whatever it holds: the program reports on its
+// contents itself.
 PrepareResult PrepareUserSettings(const std::filesystem::path& folder,
                                   const std::string& starting = StartingSettings);
 

@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "settings/CodePage1252.h"
+#include "settings/NewFile.h"
 #include "settings/SettingTextToInt.h"
 
 #include <cerrno>
@@ -316,6 +317,21 @@ void WriteSettingsFile(SettingsTarget& target, std::int32_t index, const std::st
     const std::string content =
         std::to_string(index) + "\r\n" +
         EncodeCodePage1252(SpeedTextToStore(speedText, target.FormatSettings())) + "\r\n";
+    if (!present) {
+        // A file that is made appears whole or not at all: a reader (the hidden settings
+        // instance, a screen saver) never finds it empty, and a run that is stopped half-way
+        // leaves no empty file behind.
+        const NewFileResult made = MakeNewFile(path, content, 0666);
+        if (made.Result == NewFileResult::Outcome::Made) {
+            return;
+        }
+        if (made.Result == NewFileResult::Outcome::Failed) {
+            target.ShowMessage(kWriteFailedNotice);
+            return;
+        }
+        // An entry that appeared meanwhile, or one that is no file (a folder, a link to
+        // nowhere): written over as before, or reported.
+    }
     if (!WriteWholeFile(path, content, present)) {
         target.ShowMessage(kWriteFailedNotice);
     }

@@ -64,13 +64,16 @@ std::string SpeedTextToStore(std::string_view speedText, const ui::TFormatSettin
 // digit-group separator that the code page cannot hold, see SpeedTextToStore, then encoded to
 // the code page, see EncodeCodePage1252), CR LF, and nothing else. When no file of that name is
 // there, first shows "Il manque le fichier Ecran.txt ou il est vide!.." and asks the
-// application to end, then creates the file all the same. When the file cannot be opened for
-// writing, is not a regular file (a FIFO or a device is never waited for), or the write
-// fails, shows "Impossible d'enregistrer les réglages dans le fichier Ecran.txt." and the run
-// goes on. The content that the file had before is kept in that case: the new content is
-// written over it in place, the file is shortened only once the new content is in, and a
-// failed write puts the old bytes and length back. A file that may be written but not read
-// is emptied and written instead, since its old content cannot be read to be kept.
+// application to end, then makes the file all the same, whole or not at all (MakeNewFile: no
+// reader finds it empty or half written, and a writer stopped half-way leaves no file; an entry
+// that appears meanwhile is written as a file that was there). When the file cannot be made or
+// opened for writing, is not a regular file (a FIFO or a device is never waited for), or the
+// write fails, shows "Impossible d'enregistrer les réglages dans le fichier Ecran.txt." and the
+// run goes on. The content that the file had before is kept in that case: the new content is
+// written over it in place (so that the file keeps its links, owner and mode), the file is
+// shortened only once the new content is in, and a failed write puts the old bytes and length
+// back. A file that may be written but not read is emptied and written instead, since its old
+// content cannot be read to be kept.
 void WriteSettingsFile(SettingsTarget& target, std::int32_t index, const std::string& speedText,
                        const std::filesystem::path& dir = ".");
 

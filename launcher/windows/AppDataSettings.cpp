@@ -46,28 +46,55 @@ std::string PrepareSettingsFolder(const fs::path& folder, std::string_view start
                (error ? error.message() : std::string("ce n'est pas un dossier"));
     }
     const fs::path file = folder / SettingsFileName;
-    // CREATE_NEW: a file that appears meanwhile (a second start at the same moment) is kept.
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    // A file that is there (or a folder of that name) is the user's: never touched.
+    if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return {};
+    }
+    // Whole or not at all: the bytes go into a hidden file of a fresh name beside it, which
+    // gets the settings file's name only once they are all on the disk. The saver that reads
+    // the file meanwhile never finds it empty, and a start stopped half-way leaves no empty
+    // file that every later start would keep.
+    fs::path temporary;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = folder / (L"." + fs::path(SettingsFileName).wstring() + L"-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(GetTickCount64() + attempt));
+        handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_HIDDEN, nullptr);
         const DWORD code = GetLastError();
-        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
-            return {};
+        if (handle == INVALID_HANDLE_VALUE && (code != ERROR_FILE_EXISTS || attempt == 99)) {
+            return ui::win32::Utf8(file.wstring()) + " : " + SystemMessage(code);
         }
-        return ui::win32::Utf8(file.wstring()) + " : " + SystemMessage(code);
     }
     DWORD written = 0;
-    const bool ok =
-        WriteFile(handle, starting.data(), static_cast<DWORD>(starting.size()), &written, nullptr) &&
-        written == starting.size();
-    const DWORD code = GetLastError();
-    CloseHandle(handle);
-    if (!ok) {
-        // No half-written file is left behind: the next start tries again.
-        DeleteFileW(file.c_str());
-        return ui::win32::Utf8(file.wstring()) + " : " + SystemMessage(code);
+    bool ok =
+        WriteFile(handle, starting.data(), static_cast<DWORD>(starting.size()), &written, nullptr);
+    DWORD code = GetLastError();
+    if (ok && written != starting.size()) {
+        ok = false;
+        code = ERROR_DISK_FULL;
     }
-    return {};
+    if (ok && !FlushFileBuffers(handle)) {
+        ok = false;
+        code = GetLastError();
+    }
+    CloseHandle(handle);
+    if (ok) {
+        SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+        // Without MOVEFILE_REPLACE_EXISTING: a file that appeared meanwhile (a second start at
+        // the same moment) is kept.
+        ok = MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH);
+        code = GetLastError();
+    }
+    if (ok) {
+        return {};
+    }
+    DeleteFileW(temporary.c_str());
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+        return {};
+    }
+    return ui::win32::Utf8(file.wstring()) + " : " + SystemMessage(code);
 }
 
 } // namespace pluie::desktop::windows

@@ -15,9 +15,10 @@ namespace pluie::desktop::windows {
 std::filesystem::path SettingsFolder();
 
 // Makes the folder and, when it holds no entry of the settings file's name, writes `starting`
-// there as the settings file (a file that is there is never touched; one that cannot be
-// written whole is removed again). Empty on success, else the reason in French, naming the
-// path.
+// there as the settings file, whole or not at all: the bytes go into a hidden file beside it,
+// which takes the name once they are on the disk, and never over a file that appeared
+// meanwhile (a file that is there is never touched; the hidden file is removed on a failure).
+// Empty on success, else the reason in French, naming the path.
 std::string PrepareSettingsFolder(const std::filesystem::path& folder, std::string_view starting);
 
 // The system's text for an error code (GetLastError), without its final full stop or line end.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,28 @@ public:
     // The interruptions not yet made.
     int ReadsLeft() const;
     int WritesLeft() const;
+};
+
+// While it lives, `before` runs ahead of each write that this process makes to a descriptor
+// other than the standard streams, with that descriptor: a look at the disk while a writer is
+// half-way, or the writer stopped there (POSIX systems only, as InterruptedCalls).
+class WriteWatch {
+public:
+    explicit WriteWatch(std::function<void(int fd)> before);
+    ~WriteWatch();
+    WriteWatch(const WriteWatch&) = delete;
+    WriteWatch& operator=(const WriteWatch&) = delete;
+};
+
+// While it lives, this process meets a file system as older or network ones are: no unnamed
+// files (an opening with O_TMPFILE fails with EOPNOTSUPP) and, when `withoutNoReplaceRename`,
+// no rename that refuses to replace (renameat2 with RENAME_NOREPLACE fails with EINVAL).
+class OlderFileSystem {
+public:
+    explicit OlderFileSystem(bool withoutNoReplaceRename);
+    ~OlderFileSystem();
+    OlderFileSystem(const OlderFileSystem&) = delete;
+    OlderFileSystem& operator=(const OlderFileSystem&) = delete;
 };
 #endif
 

@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <csignal>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -129,6 +132,33 @@ int InterruptedCalls::WritesLeft() const {
     return interrupted_writes;
 }
 
+namespace {
+
+std::function<void(int)> write_watch;
+thread_local bool in_write_watch = false;
+std::atomic<bool> without_unnamed_files = false;
+std::atomic<bool> without_no_replace_rename = false;
+
+} // namespace
+
+WriteWatch::WriteWatch(std::function<void(int fd)> before) {
+    write_watch = std::move(before);
+}
+
+WriteWatch::~WriteWatch() {
+    write_watch = nullptr;
+}
+
+OlderFileSystem::OlderFileSystem(bool withoutNoReplaceRename) {
+    without_unnamed_files = true;
+    without_no_replace_rename = withoutNoReplaceRename;
+}
+
+OlderFileSystem::~OlderFileSystem() {
+    without_unnamed_files = false;
+    without_no_replace_rename = false;
+}
+
 } // namespace filefaults
 
 // The program's read and write: the system's calls, but for the interruptions asked for.
@@ -145,5 +175,36 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
         errno = EINTR;
         return -1;
     }
+    if (fd > 2 && filefaults::write_watch && !filefaults::in_write_watch) {
+        filefaults::in_write_watch = true;
+        filefaults::write_watch(fd);
+        filefaults::in_write_watch = false;
+    }
     return ::syscall(SYS_write, fd, buffer, count);
+}
+
+// The program's open and renameat2: the system's calls, but for what an older file system
+// lacks.
+extern "C" int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    if ((flags & O_TMPFILE) == O_TMPFILE && filefaults::without_unnamed_files) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned int flags) {
+    if ((flags & RENAME_NOREPLACE) != 0 && filefaults::without_no_replace_rename) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
 }

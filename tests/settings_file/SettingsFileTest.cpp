@@ -2,6 +2,7 @@
 
 #include "FileFaults.h"
 #ifndef _WIN32
+#include "StoppedWriter.h"
 #include "WithoutFileOverride.h"
 #endif
 #include "tests/support/Hex.h"
@@ -416,6 +417,59 @@ TEST(SettingsFile, CallsInterruptedBySignalsAreMadeAgain) {
     }
     EXPECT_EQ(Hex(dir.Read()), Hex("5\r\n17\r\n"));
     EXPECT_EQ(writer.calls, Calls{});
+}
+
+// The file that the button makes where there was none appears whole or not at all: the hidden
+// settings instance or a screen saver that reads it meanwhile never finds it empty, and a run
+// stopped half-way, or a write that fails (a full disk), leaves no empty file that every later
+// start would show as an empty dialog.
+TEST(WriteSettingsFile, AFileThatIsMadeAppearsWholeOrNotAtAll) {
+    TempDir dir;
+    RecordingTarget target;
+    const auto seen = filefaults::SeenAtEachWrite(
+        dir.File(), [&] { settings::WriteSettingsFile(target, 2, "5", dir.Path()); });
+    ASSERT_FALSE(seen.empty()) << "no write was watched";
+    for (const std::string& found : seen) {
+        EXPECT_EQ(found, filefaults::kNoEntry);
+    }
+    EXPECT_EQ(Hex(dir.Read()), Hex("2\r\n5\r\n"));
+    EXPECT_EQ(target.calls, (Calls{kMissingOnWrite, "terminate"}));
+
+    TempDir killed;
+    EXPECT_TRUE(filefaults::KilledAtFirstWrite([&] {
+        RecordingTarget other;
+        settings::WriteSettingsFile(other, 2, "5", killed.Path());
+    }));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(killed.File())));
+
+    TempDir full;
+    RecordingTarget failed;
+    {
+        const auto failing = filefaults::FailingSave::Arrange(full.File(), 6);
+        settings::WriteSettingsFile(failed, 2, "5", full.Path());
+    }
+    EXPECT_EQ(failed.calls, (Calls{kMissingOnWrite, "terminate", kWriteFailed}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(full.Path()), fs::directory_iterator()), 0);
+}
+
+// A file that appears while the button makes one is written over as a file that was there.
+TEST(WriteSettingsFile, AFileThatAppearsMeanwhileIsWrittenOver) {
+    TempDir dir;
+    RecordingTarget target;
+    bool appeared = false;
+    {
+        const filefaults::WriteWatch watch([&](int) {
+            if (!appeared) {
+                appeared = true;
+                dir.Write("3\r\n1000\r\n");
+            }
+        });
+        settings::WriteSettingsFile(target, 2, "5", dir.Path());
+    }
+    ASSERT_TRUE(appeared);
+    EXPECT_EQ(Hex(dir.Read()), Hex("2\r\n5\r\n"));
+    EXPECT_EQ(target.calls, (Calls{kMissingOnWrite, "terminate"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(ReadSettingsFile, AFifoIsNeverWaitedForAndLoadsNothing) {

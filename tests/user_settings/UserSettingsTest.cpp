@@ -2,6 +2,7 @@
 // and what preparing it leaves on disk.
 
 #include "launcher/UserSettings.h"
+#include "tests/settings_file/StoppedWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,31 @@ TEST_F(PrepareUserSettingsTest, StartingFileWithTheScreensPreset) {
     EXPECT_EQ(ReadAll(folder / "Ecran.txt"), std::string("7\r\n0\r\n"));
     EXPECT_TRUE(HasSettingsEntry(folder));
     EXPECT_EQ(StartingSettingsFor(1), std::string(StartingSettings));
+}
+
+// The starting file appears whole or not at all: a saver that reads it meanwhile never finds
+// it empty, and a start killed half-way leaves no empty file that every later start would keep
+// (and show as an empty dialog): the next start writes it.
+TEST_F(PrepareUserSettingsTest, TheStartingFileAppearsWholeOrNotAtAll) {
+    const fs::path folder = root_ / "pluie";
+    pluie::desktop::PrepareResult result;
+    const auto seen = filefaults::SeenAtEachWrite(
+        folder / "Ecran.txt", [&] { result = PrepareUserSettings(folder, StartingSettingsFor(7)); });
+    ASSERT_TRUE(result.Ok) << result.Reason;
+    EXPECT_TRUE(result.WroteStartingFile);
+    ASSERT_FALSE(seen.empty()) << "no write was watched";
+    for (const std::string& found : seen) {
+        EXPECT_EQ(found, filefaults::kNoEntry);
+    }
+    EXPECT_EQ(ReadAll(folder / "Ecran.txt"), std::string("7\r\n0\r\n"));
+
+    const fs::path killed = root_ / "killed";
+    EXPECT_TRUE(filefaults::KilledAtFirstWrite([&] { PrepareUserSettings(killed); }));
+    EXPECT_FALSE(HasSettingsEntry(killed));
+    const auto next = PrepareUserSettings(killed);
+    ASSERT_TRUE(next.Ok) << next.Reason;
+    EXPECT_TRUE(next.WroteStartingFile);
+    EXPECT_EQ(ReadAll(killed / "Ecran.txt"), std::string(StartingSettings));
 }
 
 // Whatever is there already, even a file the program will refuse, is the user's and is kept.
