@@ -77,8 +77,7 @@ std::optional<NewFileResult> MakeUnnamed(const fs::path& path, std::string_view 
     }
     // linkat fails with EEXIST when the name is taken: it never replaces what is there.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const int linked =
-        ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    const int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
     const int error = errno;
     ::close(fd);
     if (linked == 0) {

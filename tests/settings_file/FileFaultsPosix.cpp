@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdarg>
 #include <csignal>
+#include <cstdarg>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -134,7 +134,9 @@ int InterruptedCalls::WritesLeft() const {
 
 namespace {
 
-std::function<void(int)> write_watch;
+// A plain pointer, so that a write made after this file's objects are destroyed at exit finds
+// no watch.
+std::function<void(int)>* write_watch = nullptr;
 thread_local bool in_write_watch = false;
 std::atomic<bool> without_unnamed_files = false;
 std::atomic<bool> without_no_replace_rename = false;
@@ -142,11 +144,11 @@ std::atomic<bool> without_no_replace_rename = false;
 } // namespace
 
 WriteWatch::WriteWatch(std::function<void(int fd)> before) {
-    write_watch = std::move(before);
+    write_watch = new std::function<void(int)>(std::move(before));
 }
 
 WriteWatch::~WriteWatch() {
-    write_watch = nullptr;
+    delete std::exchange(write_watch, nullptr);
 }
 
 OlderFileSystem::OlderFileSystem(bool withoutNoReplaceRename) {
@@ -177,7 +179,7 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
     }
     if (fd > 2 && filefaults::write_watch && !filefaults::in_write_watch) {
         filefaults::in_write_watch = true;
-        filefaults::write_watch(fd);
+        (*filefaults::write_watch)(fd);
         filefaults::in_write_watch = false;
     }
     return ::syscall(SYS_write, fd, buffer, count);

@@ -97,8 +97,9 @@ TEST_F(PrepareUserSettingsTest, StartingFileWithTheScreensPreset) {
 TEST_F(PrepareUserSettingsTest, TheStartingFileAppearsWholeOrNotAtAll) {
     const fs::path folder = root_ / "pluie";
     pluie::desktop::PrepareResult result;
-    const auto seen = filefaults::SeenAtEachWrite(
-        folder / "Ecran.txt", [&] { result = PrepareUserSettings(folder, StartingSettingsFor(7)); });
+    const auto seen = filefaults::SeenAtEachWrite(folder / "Ecran.txt", [&] {
+        result = PrepareUserSettings(folder, StartingSettingsFor(7));
+    });
     ASSERT_TRUE(result.Ok) << result.Reason;
     EXPECT_TRUE(result.WroteStartingFile);
     ASSERT_FALSE(seen.empty()) << "no write was watched";
