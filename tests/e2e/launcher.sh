@@ -38,6 +38,8 @@ settings=$home/.config/pluie/Ecran.txt
 start_launcher HOME="$home"
 if dialog=$(find_window "$DIALOG_WINDOW"); then
     expect_eq "starting settings file" "$(file_bytes "$settings")" "35 0d 0a 30 0d 0a"
+    # Made whole beside it, then named: nothing else is left in the folder.
+    expect_eq "the settings folder's entries" "$(ls -A "$home/.config/pluie")" "Ecran.txt"
     expect_eq "the program's folder" "$(readlink "/proc/$PLUIE_PID/cwd")" "$home/.config/pluie"
     expect_eq "folder mode" "$(stat -c %a "$home/.config" "$home/.config/pluie" | tr '\n' ' ')" "700 700 "
     screenshot "$WORK/new-user.png"
