@@ -31,6 +31,9 @@ packages=(
   # it (a session bus from dbus-run-session, mate-screensaver's choice made with gsettings, the
   # processes found with pgrep); xscreensaver's data package is the one it needs.
   xscreensaver xscreensaver-data mate-screensaver xsecurelock dbus-bin libglib2.0-bin procps
+  # The session bus that the D-Bus library autolaunches on X11 (dbus-launch) and a bus of a
+  # test's own: the programs' runs with no bus and with one.
+  dbus-x11 dbus-daemon
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "ui/qt/DisplayCheck.h"
 #include "ui/qt/QtNotice.h"
 #include "ui/qt/QtWindow.h"
+#include "ui/qt/SessionBus.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -84,6 +85,8 @@ QtBackend::QtBackend(int& argc, char** argv) : argc_(argc) {
     if (!display.Problem().empty()) {
         throw DisplayUnusable(display.Problem());
     }
+    // No session bus started for this run when there is none (see SessionBus.h).
+    KeepSessionBusFromAutolaunch();
     // Whole device pixels: the windows are laid out in pixels.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
