@@ -6,8 +6,11 @@
 //
 // SIGTERM (how daemons end their saver), SIGINT and SIGHUP end the run within a tick: the
 // windows are let go of (the connection to the display closed), then the process ends by that
-// same signal, its default action, as daemons expect of the programs they stop. A display
-// that cannot be used ends it before any window, with one line on stderr and exit code 1.
+// same signal, its default action, as daemons expect of the programs they stop. Those signals
+// are unblocked at the start: a blocked mask is kept across exec, and some session managers
+// and shells start their children so. A display that cannot be used ends it before any
+// window, with one line on stderr and exit code 1; a display lost during the run ends it with
+// exit code 1 too.
 
 #include "assets/Assets.h"
 #include "launcher/UserSettings.h"
@@ -21,9 +24,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -43,13 +48,19 @@ void OnStopSignal(int signal) {
     saver::RequestStopBySignal(signal);
 }
 
+// Handles the stop signals and unblocks them: the mask of the process that started this one
+// may hold them, and a signal held so would never end the run.
 void InstallStopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
+    sigset_t stops;
+    sigemptyset(&stops);
     for (int signal : kStopSignals) {
         sigaction(signal, &action, nullptr);
+        sigaddset(&stops, signal);
     }
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 // Ends the process by `signal` with its default action.
@@ -115,6 +126,10 @@ int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& w
                   << '\n';
     }
 
+    // A window of its own over a monitor ends only by the user's input: gone (its connection
+    // broken with the X server's end, or the client killed), the run failed, as the toolkit's
+    // window on one monitor does then.
+    bool ownWindowLost = false;
     saver::SaverBackend backend(qt, std::cerr);
     const char* display = options.Display ? options.Display->c_str() : nullptr;
     ui::qt::ForeignWindowOptions drawing;
@@ -127,9 +142,14 @@ int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& w
         const ui::TRect area = *where.Monitor;
         const bool grab = where.MonitorIndex == 0;
         identity.Window = where.MonitorIndex + 1;
-        backend.SetFirstWindow([area, display, drawing, grab](ui::TForm& form) {
+        ui::qt::ForeignWindowOptions covering = drawing;
+        covering.Gone = [&ownWindowLost] {
+            ownWindowLost = true;
+            saver::RequestStop();
+        };
+        backend.SetFirstWindow([area, display, covering, grab](ui::TForm& form) {
             return ui::qt::OpenCoveringWindow(
-                form, area, display, drawing, [] { saver::RequestStop(); }, grab);
+                form, area, display, covering, [] { saver::RequestStop(); }, grab);
         });
     } else if (options.Where == saver::Target::OwnWindow) {
         endOnInput = true;
@@ -141,15 +161,23 @@ int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& w
         });
     }
     ui::TApplication app(backend, kProgram);
-    return saver::RunSaver(app, settings, endOnInput, identity);
+    const int code = saver::RunSaver(app, settings, endOnInput, identity);
+    return ownWindowLost ? 1 : code;
 }
+
+// How long the children have to end once they are asked to: one tick and letting go of their
+// windows take far less. A child that is stopped (SIGSTOP), or stuck, is killed after it, so
+// that it neither holds up the run's end nor keeps its monitor and the keyboard.
+constexpr std::chrono::seconds kChildrenGrace{3};
 
 // One run per monitor, each in a child process. The run ends when the first child ends (a
 // click or a key on its monitor, its window gone, a failure): the others are stopped and its
 // exit code is the run's. A stop signal goes on to every child, and then ends this process.
+// Children that have not ended kChildrenGrace after they were asked to are killed.
 int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
                   const std::vector<ui::TRect>& monitors) {
-    // A child's end is taken through sigwaitinfo, not a handler.
+    // A child's end is taken through sigtimedwait, not a handler (a handler of its own also
+    // undoes an inherited SIG_IGN, under which ended children would leave no trace to wait for).
     struct sigaction noted {};
     noted.sa_handler = [](int) {};
     sigemptyset(&noted.sa_mask);
@@ -167,7 +195,13 @@ int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
     int result = 0;
     int endSignal = 0;
     bool ending = false;
-    auto stopAll = [&children](int signal) {
+    std::chrono::steady_clock::time_point killAt{};
+    // Asks every child to end; the grace starts with the first request.
+    auto stopAll = [&](int signal) {
+        if (!ending) {
+            ending = true;
+            killAt = std::chrono::steady_clock::now() + kChildrenGrace;
+        }
         for (pid_t child : children) {
             kill(child, signal);
         }
@@ -177,8 +211,11 @@ int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
     for (std::size_t i = 0; i < monitors.size(); ++i) {
         const pid_t child = fork();
         if (child == 0) {
-            // A run whose parent is killed outright does not stay behind.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // A run whose parent dies without ending it (SIGKILL, a crash) does not stay
+            // behind. SIGKILL, which no mask, handler or stop can hold off: nobody is left
+            // to tell, and the X server frees a dead client's windows and grab as it does
+            // those of a connection closed in order.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != self) {
                 _exit(1);
             }
@@ -197,7 +234,6 @@ int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
         if (child < 0) {
             std::cerr << kProgram << ": impossible de lancer la pluie d'un écran\n";
             result = 1;
-            ending = true;
             stopAll(SIGTERM);
             break;
         }
@@ -206,14 +242,29 @@ int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
 
     while (!children.empty()) {
         siginfo_t info{};
-        const int signal = sigwaitinfo(&waited, &info);
+        int signal = 0;
+        if (ending) {
+            const auto left = killAt - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) {
+                for (pid_t child : children) {
+                    kill(child, SIGKILL);
+                }
+                signal = sigwaitinfo(&waited, &info);
+            } else {
+                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+                const timespec wait{static_cast<std::time_t>(ns / 1000000000),
+                                    static_cast<long>(ns % 1000000000)};
+                signal = sigtimedwait(&waited, &info, &wait);
+            }
+        } else {
+            signal = sigwaitinfo(&waited, &info);
+        }
         if (signal < 0) {
             continue;
         }
         if (signal != SIGCHLD) {
             if (endSignal == 0) {
                 endSignal = signal;
-                ending = true;
                 stopAll(signal);
             }
             continue;
@@ -223,7 +274,6 @@ int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
         while ((gone = waitpid(-1, &status, WNOHANG)) > 0) {
             children.erase(std::remove(children.begin(), children.end(), gone), children.end());
             if (!ending) {
-                ending = true;
                 result = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
                 stopAll(SIGTERM);
             }

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # How pluie-saver ends and follows its window: SIGTERM, SIGINT and SIGHUP end it by that same
 # signal (as daemons expect of the programs they stop) once it has let go of the window, which
-# is left as it was given; a window shrunk to 1 x 1 is still followed: grown again it gets the
-# rain over its new size, destroyed it ends the saver.
+# is left as it was given, also when the saver was started with those signals blocked; a window
+# shrunk to 1 x 1 is still followed: grown again it gets the rain over its new size, destroyed
+# it ends the saver.
 # Usage: saver_life.sh path/to/pluie-saver path/to/saver-parent-window
 source "$(dirname "$0")/lib.sh"
 
+# start_saver ID [blocked]: blocked starts it with SIGTERM, SIGINT and SIGHUP blocked, a mask
+# that exec keeps (as some session managers and shells start their children).
 start_saver() {
-    (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" exec "$PLUIE" -window-id "$1") \
+    local blocker=()
+    if [ "${2:-}" = blocked ]; then
+        blocker=(/usr/bin/python3 -c 'import os, signal, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM, signal.SIGINT, signal.SIGHUP})
+os.execv(sys.argv[1], sys.argv[1:])')
+    fi
+    (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" exec "${blocker[@]}" "$PLUIE" -window-id "$1") \
         >"$WORK/saver.log" 2>&1 &
     PLUIE_PID=$!
 }
@@ -33,18 +42,25 @@ start_parent 300 200 100 50 203060
 id=$PARENT_ID
 [ -n "$id" ] || { fail "the parent window did not start"; finish; }
 
-# Each stop signal: the process ends by it, the window stays, the saver's connection is gone.
-for signal in TERM INT HUP; do
-    start_saver "$id"
-    wait_painted 300x200+100+50 || fail "SIG$signal: no rain in the window"
-    kill -"$signal" "$PLUIE_PID"
-    code=0
-    wait "$PLUIE_PID" || code=$?
-    PLUIE_PID=""
-    expect_eq "SIG$signal: ended by that signal" "$code" "$((128 + $(kill -l "$signal")))"
-    expect_eq "SIG$signal: nothing on standard error" "$(wc -c <"$WORK/saver.log")" 0
-    xwininfo -id "$id" >/dev/null 2>&1 && pass "SIG$signal: the window is still there" ||
-        fail "SIG$signal: the window is gone"
+# Each stop signal, after a plain start and after one with the stop signals blocked: the
+# process ends by it, the window stays, the saver's connection is gone.
+for start in plain blocked; do
+    for signal in TERM INT HUP; do
+        what="$start start, SIG$signal"
+        start_saver "$id" "$start"
+        wait_painted 300x200+100+50 || fail "$what: no rain in the window"
+        kill -"$signal" "$PLUIE_PID"
+        wait_exit 20
+        if [ "$PLUIE_EXIT" = running ]; then
+            kill -KILL "$PLUIE_PID"
+            wait "$PLUIE_PID" 2>/dev/null || true
+            PLUIE_PID=""
+        fi
+        expect_eq "$what: ended by that signal" "$PLUIE_EXIT" "$((128 + $(kill -l "$signal")))"
+        expect_eq "$what: nothing on standard error" "$(wc -c <"$WORK/saver.log")" 0
+        xwininfo -id "$id" >/dev/null 2>&1 && pass "$what: the window is still there" ||
+            fail "$what: the window is gone"
+    done
 done
 
 # Shrunk to 1 x 1, then grown again: the rain fills the new size.

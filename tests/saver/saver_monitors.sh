@@ -2,9 +2,14 @@
 # pluie-saver with no window given on a display of two monitors (a nested X server with two
 # screens joined by Xinerama, which the toolkit sees as one screen): a window over each
 # monitor, rain on both, and different columns on each (each monitor's run has a seed of its
-# own); a key ends both; SIGTERM ends both, the saver by that signal, no process left.
-# Usage: saver_monitors.sh path/to/pluie-saver path/to/saver-parent-window
+# own); a right click ends nothing, a key or a left click on either monitor ends both; SIGTERM
+# ends both, the saver by that signal, no process left, also when the saver was started with
+# its stop signals blocked or when a monitor's process is stopped (it is killed); the saver
+# killed outright takes its monitors' processes with it; the X server's end gives exit code 1.
+# After each end no window is left and the keyboard is free.
+# Usage: saver_monitors.sh path/to/pluie-saver path/to/saver-parent-window path/to/saver-keyboard-grab
 source "$(dirname "$0")/lib.sh"
+GRAB=$(readlink -f "${3:?usage: $0 pluie-saver saver-parent-window saver-keyboard-grab}")
 
 NESTED_PID=""
 stop_nested() {
@@ -38,8 +43,16 @@ start_nested() {
     return 1
 }
 
+# start_saver [blocked]: blocked starts it with SIGTERM, SIGINT and SIGHUP blocked, a mask
+# that exec keeps (as some session managers and shells start their children).
 start_saver() {
-    (cd "$WORK" && DISPLAY=$NESTED XDG_CONFIG_HOME="$WORK/cfg" exec "$PLUIE") \
+    local blocker=()
+    if [ "${1:-}" = blocked ]; then
+        blocker=(/usr/bin/python3 -c 'import os, signal, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM, signal.SIGINT, signal.SIGHUP})
+os.execv(sys.argv[1], sys.argv[1:])')
+    fi
+    (cd "$WORK" && DISPLAY=$NESTED XDG_CONFIG_HOME="$WORK/cfg" exec "${blocker[@]}" "$PLUIE") \
         >"$WORK/saver.log" 2>&1 &
     PLUIE_PID=$!
 }
@@ -59,6 +72,48 @@ wait_both() {
 }
 # The pixels of a saver's processes that are left.
 saver_processes() { pgrep -f -x "$PLUIE" | wc -l; }
+# The saver's monitor processes, one a line, first monitor first (set by wait_children).
+CHILDREN=""
+wait_children() {
+    for _ in $(seq 100); do
+        CHILDREN=$(pgrep -P "$PLUIE_PID" | sort -n)
+        [ "$(wc -w <<<"$CHILDREN")" -eq 2 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# How many of CHILDREN still live (an ended process not yet collected by its new parent
+# counts as ended).
+children_alive() {
+    local n=0 pid
+    for pid in $CHILDREN; do
+        if [ -e "/proc/$pid" ] && [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" != Z ]; then
+            n=$((n + 1))
+        fi
+    done
+    echo "$n"
+}
+# Waits (generously) until none of CHILDREN lives.
+wait_children_gone() {
+    for _ in $(seq 300); do [ "$(children_alive)" -eq 0 ] && return 0; sleep 0.1; done
+    return 1
+}
+# The saver's windows on the nested server.
+saver_windows() { xwininfo -display "$NESTED" -root -tree | grep -c '"pluie-saver": ()' || true; }
+keyboard() { DISPLAY=$NESTED "$GRAB"; }
+# Checks, after an end named $1, that no window of the saver is left and the keyboard is free.
+expect_let_go() {
+    expect_eq "$1: windows left" "$(saver_windows)" 0
+    expect_eq "$1: the keyboard" "$(keyboard)" free
+}
+# Ends whatever a failed case left: the saver and its monitors' processes, by their ids.
+end_leftovers() {
+    local pid
+    for pid in $PLUIE_PID $CHILDREN; do kill -KILL "$pid" 2>/dev/null || true; done
+    [ -z "$PLUIE_PID" ] || wait "$PLUIE_PID" 2>/dev/null || true
+    PLUIE_PID=""
+    CHILDREN=""
+}
 
 start_xvfb 1280x480x24
 settings_folder
@@ -92,6 +147,13 @@ else
     fail "no rain on both monitors: $(cat "$WORK/saver.log")"
 fi
 expect_eq "the saver's processes: one per monitor and theirs" "$(saver_processes)" 3
+expect_eq "the keyboard during the run" "$(keyboard)" taken
+
+# A right click on either monitor ends nothing.
+DISPLAY=$NESTED xdotool mousemove 320 240 click 3 mousemove 960 240 click 3
+sleep 2
+running && pass "right clicks: the saver runs on" || fail "right clicks ended the saver"
+expect_eq "right clicks: the saver's processes" "$(saver_processes)" 3
 
 # A key ends the run on both monitors.
 DISPLAY=$NESTED xdotool key q
@@ -99,6 +161,18 @@ wait_exit 20
 expect_eq "a key: exit code" "$PLUIE_EXIT" 0
 for _ in $(seq 100); do [ "$(saver_processes)" -eq 0 ] && break; sleep 0.1; done
 expect_eq "a key: processes left" "$(saver_processes)" 0
+expect_let_go "a key"
+
+# So does a left click on the second monitor (the first one's window has the keyboard).
+start_saver
+wait_both || fail "left click: no rain on both monitors"
+DISPLAY=$NESTED xdotool mousemove 960 240 click 1
+wait_exit 20
+expect_eq "a left click: exit code" "$PLUIE_EXIT" 0
+for _ in $(seq 100); do [ "$(saver_processes)" -eq 0 ] && break; sleep 0.1; done
+expect_eq "a left click: processes left" "$(saver_processes)" 0
+expect_let_go "a left click"
+end_leftovers
 
 # SIGTERM: every monitor's run ends, then the saver by that signal.
 start_saver
@@ -112,6 +186,53 @@ for _ in $(seq 100); do [ "$(saver_processes)" -eq 0 ] && break; sleep 0.1; done
 expect_eq "SIGTERM: processes left" "$(saver_processes)" 0
 expect_eq "SIGTERM: windows left" \
     "$(xwininfo -display "$NESTED" -root -tree | grep -c '"pluie-saver": ()')" 0
+
+# SIGTERM after a start with the stop signals blocked, and after SIGSTOP of the first
+# monitor's process (which holds the keyboard): the run ends all the same, by SIGTERM, and
+# the stopped process is killed.
+for case in blocked stopped; do
+    if [ "$case" = blocked ]; then start_saver blocked; else start_saver; fi
+    wait_both || fail "$case: no rain on both monitors"
+    wait_children || fail "$case: no monitor processes"
+    if [ "$case" = stopped ]; then kill -STOP "${CHILDREN%%$'\n'*}"; fi
+    kill -TERM "$PLUIE_PID"
+    wait_exit 30
+    expect_eq "$case, SIGTERM: ended by that signal" "$PLUIE_EXIT" 143
+    wait_children_gone || true
+    expect_eq "$case, SIGTERM: monitor processes left" "$(children_alive)" 0
+    expect_let_go "$case, SIGTERM"
+    end_leftovers
+done
+
+# The saver killed outright (after a plain start and after one with its stop signals
+# blocked): its monitors' processes end with it.
+for case in plain blocked; do
+    if [ "$case" = blocked ]; then start_saver blocked; else start_saver; fi
+    wait_both || fail "$case, SIGKILL: no rain on both monitors"
+    wait_children || fail "$case, SIGKILL: no monitor processes"
+    kill -KILL "$PLUIE_PID"
+    wait "$PLUIE_PID" 2>/dev/null || true
+    PLUIE_PID=""
+    wait_children_gone || true
+    expect_eq "$case, SIGKILL: monitor processes left" "$(children_alive)" 0
+    expect_let_go "$case, SIGKILL"
+    end_leftovers
+done
+
+# The X server ends under the saver: a failure, exit code 1, every time (which monitor's
+# process sees it first varies from run to run).
+for round in 1 2; do
+    start_saver
+    wait_both || fail "X server's end $round: no rain on both monitors"
+    wait_children || fail "X server's end $round: no monitor processes"
+    stop_nested
+    wait_exit 30
+    expect_eq "X server's end $round: exit code" "$PLUIE_EXIT" 1
+    wait_children_gone || true
+    expect_eq "X server's end $round: monitor processes left" "$(children_alive)" 0
+    end_leftovers
+    start_nested || { fail "the nested X server did not start again"; finish; }
+done
 
 if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then
     cp "$WORK/both.png" "$PLUIE_SCREENSHOT_DIR/saver-two-monitors.png"
