@@ -13,6 +13,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-ipafont-gothic
   valgrind
+  # The launcher stopped half-way in its end-to-end run (strace's fault injection).
+  strace
   libcap2-bin openssl
   # The Windows program: cross compiler, Wine to run it and its suites, Wine's own fonts (the
   # dialog's "MS Sans Serif" and the message font), Python for the icon's conversion.

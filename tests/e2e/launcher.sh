@@ -4,7 +4,8 @@
 # covers the screen: 1280X1024 on this 1280 x 1024 server; 1024X768 without a display) and
 # shows the dialog; a second
 # start keeps what the user chose; XDG_CONFIG_HOME moves the folder; a home folder that cannot
-# be written gives a message on stderr and in a notice, exit code 1, and no crash.
+# be written gives a message on stderr and in a notice, exit code 1, and no crash; a start
+# killed while it makes the starting file leaves none, so that the next start makes it.
 # Usage: launcher.sh path/to/pluie path/to/pluie-menu
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
@@ -125,6 +126,26 @@ PLUIE_PID=$!
 wait_exit 20
 expect_eq "starting file without a display" "$(file_bytes "$bare/.config/pluie/Ecran.txt")" \
     "31 0d 0a 30 0d 0a"
+
+# A new user's launcher killed while it makes the starting file: strace kills it at its first
+# write to the file's name or at the call that gives the file its name, whichever comes first.
+# No empty file is left behind for good: the next start writes the starting file.
+killed=$WORK/home4
+killed_file=$killed/.config/pluie/Ecran.txt
+mkdir -p "$killed"
+(cd / && exec env -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY HOME="$killed" \
+    strace -f -qq -o /dev/null -e trace=write,link,linkat,rename,renameat,renameat2 \
+    -e inject=write,link,linkat,rename,renameat,renameat2:signal=KILL -P "$killed_file" \
+    "$LAUNCHER") >/dev/null 2>&1 &
+PLUIE_PID=$!
+wait_exit 20
+expect_eq "the launcher killed while it makes the file" "$PLUIE_EXIT" 137
+expect_eq "what the killed launcher left" "$(file_bytes "$killed_file")" none
+(cd / && exec env -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY HOME="$killed" "$LAUNCHER") \
+    >/dev/null 2>&1 &
+PLUIE_PID=$!
+wait_exit 20
+expect_eq "starting file after a killed start" "$(file_bytes "$killed_file")" "31 0d 0a 30 0d 0a"
 
 if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then
     cp "$WORK/locked.png" "$PLUIE_SCREENSHOT_DIR/launcher-locked.png"
