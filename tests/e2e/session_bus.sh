@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The session bus: with none (DBUS_SESSION_BUS_ADDRESS unset and no bus socket in
-# XDG_RUNTIME_DIR, as under xautolock in a bare X session), a run of pluie and one of
-# pluie-saver in its own window leave no dbus-launch and no dbus-daemon behind; a bus that is
-# there (named by the variable, the user's socket, or one autolaunched earlier on the display)
-# is still the one the program joins.
-# Usage: session_bus.sh path/to/pluie path/to/pluie-saver
+# XDG_RUNTIME_DIR, as under xautolock in a bare X session), a run of pluie, one of pluie-menu
+# and one of pluie-saver in its own window leave no dbus-launch and no dbus-daemon behind; a bus
+# that is there (named by the variable, the user's socket, or one autolaunched earlier on the
+# display) is still the one the program joins.
+# Usage: session_bus.sh path/to/pluie path/to/pluie-menu path/to/pluie-saver
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
-start_session "${1:?usage: $0 path/to/pluie path/to/pluie-saver}"
-SAVER=$(readlink -f "${2:?usage: $0 path/to/pluie path/to/pluie-saver}")
+start_session "${1:?usage: $0 path/to/pluie path/to/pluie-menu path/to/pluie-saver}"
+MENU=$(readlink -f "${2:?}")
+SAVER=$(readlink -f "${3:?}")
 BUS_PID=""
 AUTOLAUNCH_PIDS=""
 end_buses() {
@@ -20,7 +21,7 @@ trap end_buses EXIT
 
 start_xvfb 640x480x24
 settings_file '1\r\n0\r\n'
-mkdir -p "$WORK/cfg/pluie" "$WORK/none" "$WORK/run"
+mkdir -p "$WORK/cfg/pluie" "$WORK/none" "$WORK/run" "$WORK/home"
 chmod 700 "$WORK/none" "$WORK/run"
 printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
 
@@ -49,12 +50,12 @@ connections() {
         org.freedesktop.DBus.ListNames | grep -c '"[:]'
 }
 
-# run_pluie NAME ENV...: pluie with the given environment, its dialog closed with its button
-# and the rain ended by a key.
+# run_pluie NAME PROGRAM ENV...: pluie or pluie-menu with the given environment, its dialog
+# closed with its button and the rain ended by a key.
 run_pluie() {
-    local name=$1 dialog
-    shift
-    (cd "$WORK" && exec env "$@" "$PLUIE") >"$WORK/pluie.log" 2>&1 &
+    local name=$1 program=$2 dialog
+    shift 2
+    (cd "$WORK" && exec env "$@" "$program") >"$WORK/pluie.log" 2>&1 &
     PLUIE_PID=$!
     if dialog=$(find_window "$DIALOG_WINDOW" 30); then
         click_close_button "$dialog"
@@ -83,8 +84,10 @@ end_saver() {
 # No bus at all: nothing is started for the run, nothing stays after it.
 no_bus=(-u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$WORK/none")
 expect_eq "helpers before the runs" "$(bus_helpers | wc -l)" 0
-run_pluie "pluie without a bus" "${no_bus[@]}"
+run_pluie "pluie without a bus" "$PLUIE" "${no_bus[@]}"
 none_left "pluie without a bus"
+run_pluie "pluie-menu without a bus" "$MENU" -u XDG_CONFIG_HOME "${no_bus[@]}" HOME="$WORK/home"
+none_left "pluie-menu without a bus"
 start_saver "${no_bus[@]}"
 end_saver "pluie-saver without a bus"
 none_left "pluie-saver without a bus"
