@@ -86,8 +86,10 @@ std::optional<NewFileResult> MakeUnnamed(const fs::path& path, std::string_view 
     if (error == EEXIST) {
         return NewFileResult{Outcome::AlreadyThere};
     }
-    // No /proc to name the file by, or no links on this file system.
-    if (error == ENOENT || error == EPERM || error == EOPNOTSUPP || error == ENOTSUP) {
+    // No /proc to name the file by (or none that this process may look into: the folder let
+    // the file be made, so the link is not what is refused), or no links on this file system.
+    if (error == ENOENT || error == EACCES || error == EPERM || error == EOPNOTSUPP ||
+        error == ENOTSUP) {
         return std::nullopt;
     }
     return Failure(error);
