@@ -2,6 +2,7 @@
 
 #include "saver/SaverOptions.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -41,16 +42,19 @@ std::optional<ScrMonitor> ParseMonitor(std::string_view text) {
         fields[i] = text.substr(0, comma);
         text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
     }
-    constexpr std::int32_t kFar = 1 << 24; // beyond any desktop
-    const auto left = Number<std::int32_t>(fields[0], -kFar, kFar);
-    const auto top = Number<std::int32_t>(fields[1], -kFar, kFar);
-    const auto width = Number<std::int32_t>(fields[2], 1, kFar);
-    const auto height = Number<std::int32_t>(fields[3], 1, kFar);
+    const auto left = Number<std::int32_t>(fields[0], -kScrFarthest, kScrFarthest);
+    const auto top = Number<std::int32_t>(fields[1], -kScrFarthest, kScrFarthest);
+    const auto width = Number<std::int32_t>(fields[2], 1, kScrLargestMonitor);
+    const auto height = Number<std::int32_t>(fields[3], 1, kScrLargestMonitor);
     const auto index = Number<std::uint32_t>(fields[4], 1, 1024);
-    constexpr std::uint64_t kAnyHandle = std::numeric_limits<std::uint64_t>::max();
-    const auto event = Number<std::uint64_t>(fields[5], 1, kAnyHandle);
-    const auto leader = Number<std::uint64_t>(fields[6], 1, kAnyHandle);
-    if (!left || !top || !width || !height || !index || !event || !leader) {
+    // A handle's value is a pointer's: those that read as negative are the pseudo-handles
+    // (-1 is the current process itself, -2 its current thread), which a process always has,
+    // so that a run started by hand with them would wait for itself and never end.
+    constexpr std::uint64_t kLastHandle = std::numeric_limits<std::int64_t>::max();
+    const auto event = Number<std::uint64_t>(fields[5], 1, kLastHandle);
+    const auto leader = Number<std::uint64_t>(fields[6], 1, kLastHandle);
+    if (!left || !top || !width || !height || !index || !event || !leader ||
+        *left + *width > kScrFarthest || *top + *height > kScrFarthest) {
         return std::nullopt;
     }
     return ScrMonitor{*left, *top, *width, *height, *index, *event, *leader};
@@ -139,6 +143,10 @@ ScrOptions ParseScrOptions(std::span<const std::string_view> args) {
         out.Window = *window;
     }
     return out;
+}
+
+int ScrPixelScale(unsigned dpi) {
+    return std::max(1, static_cast<int>((std::uint64_t{dpi} + 48) / 96));
 }
 
 std::string ScrUsage() {

@@ -20,6 +20,14 @@ enum class ScrMode {
 // INDEX,EVENT,LEADER": the monitor's rectangle on the desktop, its place in the list (1 for
 // the second monitor), and two handles it inherits, the event that ends every window of the
 // run and the process that started it.
+// The bounds of a monitor that ParseScrOptions reads: no edge farther than kScrFarthest from
+// the primary monitor's corner in any direction (the desktop's places travel in 16 bits in the
+// system's window messages), no side longer than kScrLargestMonitor pixels (twice an 8K
+// monitor's width: a rain buffer of at most 1 GB at scale 1). Its run then also checks that
+// the rectangle lies on the desktop.
+inline constexpr std::int32_t kScrFarthest = 32767;
+inline constexpr std::int32_t kScrLargestMonitor = 16384;
+
 struct ScrMonitor {
     std::int32_t Left = 0;
     std::int32_t Top = 0;
@@ -49,6 +57,11 @@ ScrOptions ParseScrOptions(std::span<const std::string_view> args);
 
 // The "/m:" argument that ParseScrOptions reads back as monitor.
 std::string ScrMonitorArgument(const ScrMonitor& monitor);
+
+// The whole-number scale at which the full-screen rain is drawn on a monitor of dpi dots per
+// inch: the nearest to dpi / 96, at least 1 (120 dpi, 125 %, keeps 1; 144 dpi, 150 %, takes
+// 2; 240 dpi, 250 %, takes 3).
+int ScrPixelScale(unsigned dpi);
 
 // The usage text shown when the command line cannot be used.
 std::string ScrUsage();

@@ -120,8 +120,7 @@ int FullScreen(ui::win32::Win32Backend& win32, const std::filesystem::path& fold
     if (group) {
         place.Run = group->Run();
     }
-    const int scale =
-        saver::windows::PixelScaleOf(saver::windows::MonitorDpi(place.Left, place.Top));
+    const int scale = saver::ScrPixelScale(saver::windows::MonitorDpi(place.Left, place.Top));
     const ui::TSize screen{(place.Width + scale - 1) / scale, (place.Height + scale - 1) / scale};
     const saver::SaverSettings settings = ReadSettings(win32, folder, !monitor, screen);
     saver::SaverBackend backend(win32, std::cerr);
@@ -141,7 +140,12 @@ int FullScreen(ui::win32::Win32Backend& win32, const std::filesystem::path& fold
 int main() {
     const std::vector<std::string> args = Arguments();
     const std::vector<std::string_view> views(args.begin(), args.end());
-    const saver::ScrOptions options = saver::ParseScrOptions(views);
+    saver::ScrOptions options = saver::ParseScrOptions(views);
+    // A monitor that the desktop does not hold is none that the first process passes.
+    if (options.Error.empty() && options.Monitor &&
+        !saver::windows::OnTheDesktop(*options.Monitor)) {
+        options.Error = "moniteur hors du bureau : " + saver::ScrMonitorArgument(*options.Monitor);
+    }
     if (!options.Error.empty()) {
         std::cerr << kProgram << ": " << options.Error << '\n' << saver::ScrUsage();
         ErrorBox(options.Error + "\n\n" + saver::ScrUsage());

@@ -4,6 +4,8 @@
 #include "ui/win32/Win32Backend.h"
 #include "ui/win32/Win32Internal.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 namespace saver::windows {
@@ -53,6 +55,17 @@ std::vector<MonitorArea> Monitors() {
     return out;
 }
 
+bool OnTheDesktop(const ScrMonitor& monitor) {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    // Bounded by the command line's reading: no sum overflows.
+    return monitor.Left >= left && monitor.Top >= top &&
+           monitor.Left + monitor.Width <= left + width &&
+           monitor.Top + monitor.Height <= top + height;
+}
+
 MonitorGroup::MonitorGroup(const std::vector<MonitorArea>& monitors, std::ostream& messages)
     : run_(GetCurrentProcessId()) {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
@@ -95,29 +108,41 @@ MonitorGroup::MonitorGroup(const std::vector<MonitorArea>& monitors, std::ostrea
                      << GetLastError() << ")" << std::endl;
         }
     }
-    watcher_ = std::thread([this] { Watch(nullptr); });
+    Watch(children_);
 }
 
 MonitorGroup::MonitorGroup(const ScrMonitor& monitor) {
     end_ = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(monitor.EndEvent));
-    HANDLE leader = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(monitor.Leader));
-    run_ = GetProcessId(leader);
+    leader_ = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(monitor.Leader));
+    run_ = GetProcessId(leader_);
     quit_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    watcher_ = std::thread([this, leader] { Watch(leader); });
+    Watch({leader_});
 }
 
-void MonitorGroup::Watch(void* leader) {
-    // A handle that is not what the command line says (a run started by hand) fails the wait:
-    // the run then ends at once rather than outlive its first process unseen.
-    HANDLE waits[3] = {quit_, end_, leader};
-    const DWORD count = leader != nullptr ? 3 : 2;
-    const DWORD woke = WaitForMultipleObjects(count, waits, FALSE, INFINITE);
-    if (woke != WAIT_OBJECT_0) {
-        saver::RequestStop();
-    }
-    if (leader != nullptr) {
-        CloseHandle(leader);
-    }
+void MonitorGroup::Watch(const std::vector<void*>& processes) {
+    // Each wait holds the quit event and the run's event besides its processes.
+    constexpr std::size_t kPerWait = MAXIMUM_WAIT_OBJECTS - 2;
+    std::size_t first = 0;
+    do {
+        const std::size_t count = std::min(kPerWait, processes.size() - first);
+        std::vector<HANDLE> waits{quit_, end_};
+        waits.insert(waits.end(), processes.begin() + static_cast<std::ptrdiff_t>(first),
+                     processes.begin() + static_cast<std::ptrdiff_t>(first + count));
+        first += count;
+        watchers_.emplace_back([this, waits = std::move(waits)] {
+            // A handle that is not what the command line says (a run started by hand) fails
+            // the wait: the run then ends at once rather than outlive its first process unseen.
+            const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(waits.size()),
+                                                      waits.data(), FALSE, INFINITE);
+            if (woke == WAIT_OBJECT_0) {
+                return; // this process's own end
+            }
+            // A process of the run ended, perhaps killed before it could set the event: set it
+            // for the others, which may not be watching that process.
+            SetEvent(end_);
+            saver::RequestStop();
+        });
+    } while (first < processes.size());
 }
 
 MonitorGroup::~MonitorGroup() {
@@ -127,8 +152,8 @@ MonitorGroup::~MonitorGroup() {
     if (quit_ != nullptr) {
         SetEvent(quit_);
     }
-    if (watcher_.joinable()) {
-        watcher_.join();
+    for (std::thread& watcher : watchers_) {
+        watcher.join();
     }
     if (!children_.empty()) {
         const DWORD count = static_cast<DWORD>(children_.size());
@@ -141,7 +166,7 @@ MonitorGroup::~MonitorGroup() {
             CloseHandle(child);
         }
     }
-    for (void* handle : {end_, quit_, self_}) {
+    for (void* handle : {end_, quit_, self_, leader_}) {
         if (handle != nullptr) {
             CloseHandle(handle);
         }

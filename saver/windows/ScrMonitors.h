@@ -2,9 +2,11 @@
 // A full-screen run of pluie.scr over several monitors: the system starts one process, which
 // draws on the first monitor and starts itself once for each of the others. Each process is a
 // whole single-monitor run (its own rain, seed, grid and busy-waits, on its own processor
-// core), so a second monitor neither thins nor slows the first one's rain. One event ends
-// them all: whichever process ends sets it, and every process watches it. Handles are passed
-// as void*, so that this header does not include windows.h.
+// core), so a second monitor neither thins nor slows the first one's rain. Whichever process
+// ends, in whatever way, ends them all: one that ends by itself sets the run's event, which
+// every process watches; one that is killed cannot, so the first process also watches each
+// other process, and each of those watches the first one. Handles are passed as void*, so
+// that this header does not include windows.h.
 
 #include "saver/ScrOptions.h"
 
@@ -28,9 +30,15 @@ struct MonitorArea {
 // the system, the primary screen's size at (0, 0).
 std::vector<MonitorArea> Monitors();
 
+// True when monitor's rectangle lies within the desktop (the rectangle that holds every
+// monitor), as the rectangles that the first process passes do.
+bool OnTheDesktop(const ScrMonitor& monitor);
+
 // The processes of one full-screen run. While a group lives, a stop request (saver::
-// RequestStop) comes when any process of the run ends or, for a process started for one more
-// monitor, when the first process is gone.
+// RequestStop) comes when the run's event is set, when the first process sees one of the
+// processes it started end, or when a process started for one more monitor sees the first
+// process end; the process that sees such an end sets the event too, so that the others do
+// not depend on it to end.
 class MonitorGroup {
 public:
     // The first process: starts this program once for each monitor after the first, which
@@ -51,14 +59,17 @@ public:
     std::size_t Started() const { return children_.size(); }
 
 private:
-    void Watch(void* leader);
+    // Starts the threads that wait for the event or for the end of one of processes (as many
+    // threads as a wait's limit on handles needs).
+    void Watch(const std::vector<void*>& processes);
 
     std::uint32_t run_ = 0;
-    void* end_ = nullptr;  // the run's event (manual reset)
-    void* quit_ = nullptr; // ends the watcher of this process
-    void* self_ = nullptr; // this process, inheritable (the first process only)
+    void* end_ = nullptr;    // the run's event (manual reset)
+    void* quit_ = nullptr;   // ends the watchers of this process
+    void* self_ = nullptr;   // this process, inheritable (the first process only)
+    void* leader_ = nullptr; // the first process (the other processes only)
     std::vector<void*> children_;
-    std::thread watcher_;
+    std::vector<std::thread> watchers_;
 };
 
 } // namespace saver::windows

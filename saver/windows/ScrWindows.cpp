@@ -2,6 +2,7 @@
 
 #include "launcher/windows/AppDataSettings.h"
 #include "saver/SaverRain.h"
+#include "saver/ScrOptions.h"
 #include "ui/Exceptions.h"
 #include "ui/Forwarding.h"
 #include "ui/win32/Win32Backend.h"
@@ -46,7 +47,7 @@ public:
             // monitor, and its DPI is that monitor's.
             SetWindowPos(hwnd_, nullptr, place_.Left, place_.Top, place_.Width, place_.Height,
                          SWP_NOZORDER | SWP_NOACTIVATE);
-            window_->SetPixelScale(PixelScaleOf(MonitorDpi(place_.Left, place_.Top)));
+            window_->SetPixelScale(ScrPixelScale(MonitorDpi(place_.Left, place_.Top)));
             SetWindowSubclass(hwnd_, InputProc, 1, reinterpret_cast<DWORD_PTR>(this));
         }
     }
@@ -101,7 +102,7 @@ private:
         case WM_DPICHANGED:
             // The monitor's scaling was changed while the rain runs: the surface follows at
             // the next tick, and the window is cleared of pixels of the old scale.
-            self->window_->SetPixelScale(PixelScaleOf(HIWORD(wParam)));
+            self->window_->SetPixelScale(ScrPixelScale(HIWORD(wParam)));
             InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
         case WM_MOUSEMOVE: {
@@ -355,10 +356,6 @@ unsigned MonitorDpi(int x, int y) {
     return dpi > 0 ? static_cast<unsigned>(dpi) : 96;
 }
 
-int PixelScaleOf(unsigned dpi) {
-    return std::max(1, static_cast<int>((dpi + 48) / 96));
-}
-
 namespace {
 
 using SetThreadAwareness = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
@@ -390,12 +387,44 @@ void UseAwarenessOf(void* window) {
     }
 }
 
+namespace {
+
+// Why window cannot hold a preview, or nullptr when it can. The system's preview is a child
+// window inside its settings page, and it goes away with the page, which ends the preview. A
+// window inside the desktop's own (the desktop window, whose children are the top-level
+// windows, or the shell's windows that draw the desktop) never goes away, and a top-level
+// window is a program's whole window: the rain would cover it, or the whole screen, with
+// nothing to end it, since the preview takes no input.
+const char* NotAPreviewParent(HWND window) {
+    HWND desktop = GetDesktopWindow();
+    if (window == desktop) {
+        return "c'est le bureau";
+    }
+    if ((GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0 ||
+        GetAncestor(window, GA_PARENT) == desktop) {
+        return "ce n'est pas une fenêtre enfant (l'aperçu se place dans une page de réglages)";
+    }
+    // The shell's desktop and the windows of its thread (those behind the desktop's icons).
+    HWND shell = GetShellWindow();
+    HWND top = GetAncestor(window, GA_ROOT);
+    if (shell != nullptr && top != nullptr &&
+        (top == shell ||
+         GetWindowThreadProcessId(top, nullptr) == GetWindowThreadProcessId(shell, nullptr))) {
+        return "elle appartient au bureau";
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::unique_ptr<ui::NativeWindow> OpenPreviewWindow(ui::TForm& form, void* parent) {
     HWND hwnd = static_cast<HWND>(parent);
+    const std::string id = std::to_string(reinterpret_cast<std::uintptr_t>(parent));
     if (hwnd == nullptr || !IsWindow(hwnd)) {
-        throw ui::Exception("la fenêtre de l'aperçu " +
-                            std::to_string(reinterpret_cast<std::uintptr_t>(parent)) +
-                            " n'existe pas");
+        throw ui::Exception("la fenêtre de l'aperçu " + id + " n'existe pas");
+    }
+    if (const char* why = NotAPreviewParent(hwnd)) {
+        throw ui::Exception("la fenêtre " + id + " ne peut recevoir l'aperçu : " + why);
     }
     return std::make_unique<PreviewWindow>(form, hwnd);
 }

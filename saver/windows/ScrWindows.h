@@ -27,8 +27,8 @@ struct FullScreenPlace {
 };
 
 // Wraps a window of the Win32 backend for the full-screen run: on its monitor, on top of every
-// other window, no mouse cursor, its pixels drawn at the whole-number scale nearest to the
-// monitor's DPI / 96 (at least 1; the form sees the monitor's size divided by it), and any
+// other window, no mouse cursor, its pixels drawn at the whole-number scale of the monitor's
+// DPI (ScrPixelScale; the form sees the monitor's size divided by it), and any
 // key, button, wheel turn, mouse movement beyond a few pixels or another program's window
 // taking the activation requests the end of the run.
 std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> window,
@@ -37,10 +37,6 @@ std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> w
 // The DPI of the monitor that holds the desktop's point (x, y), as this process sees it (the
 // system's DPI where the system knows no DPI per monitor).
 unsigned MonitorDpi(int x, int y);
-
-// The whole-number scale of a monitor's DPI: the nearest to dpi / 96, at least 1 (120 dpi,
-// 125 %, keeps 1; 144 dpi, 150 %, takes 2).
-int PixelScaleOf(unsigned dpi);
 
 // The thread's windows made from now on are not DPI aware: the system stretches them as it
 // does the program's (the settings dialog keeps its pixel layout). Nothing where the system
@@ -53,7 +49,9 @@ void UseAwarenessOf(void* window);
 
 // A child window filling the client area of parent (the system's preview), drawn from the
 // form's surface; when parent is resized, the window follows it. It takes no input. When the
-// parent goes away the run is asked to end. Throws ui::Exception when parent is no window.
+// parent goes away the run is asked to end. Throws ui::Exception when parent is no window, or
+// one that no settings page gives and nothing would end: the desktop window, a top-level
+// window, or a window of the shell's desktop.
 std::unique_ptr<ui::NativeWindow> OpenPreviewWindow(ui::TForm& form, void* parent);
 
 // While it lives, the top-level window of form belongs to owner (the system's settings page)

@@ -106,19 +106,62 @@ INSTANTIATE_TEST_SUITE_P(
         MonitorCase{"NotANumber", {"/s", "/m:0,0,1280,1024,1,1x4,88"}, std::nullopt},
         MonitorCase{"EmptyField", {"/s", "/m:0,,1280,1024,1,124,88"}, std::nullopt},
         MonitorCase{"BeyondAnyDesktop", {"/s", "/m:99999999,0,1280,1024,1,124,88"}, std::nullopt},
+        // The largest monitor read, and beyond it: one side longer, an edge beyond the places
+        // the system's messages carry, a monitor of 16777216 x 16777216 (a rain buffer of
+        // 1 PB).
+        MonitorCase{"LargestMonitor",
+                    {"/s", "/m:-16384,-16384,16384,16384,1,124,88"},
+                    saver::ScrMonitor{-16384, -16384, 16384, 16384, 1, 124, 88}},
+        MonitorCase{"TooWide", {"/s", "/m:0,0,16385,1024,1,124,88"}, std::nullopt},
+        MonitorCase{"TooTall", {"/s", "/m:0,0,1280,16385,1,124,88"}, std::nullopt},
+        MonitorCase{"RightEdgeTooFar", {"/s", "/m:30000,0,3000,1024,1,124,88"}, std::nullopt},
+        MonitorCase{"BottomEdgeTooFar", {"/s", "/m:0,32000,1280,1024,1,124,88"}, std::nullopt},
+        MonitorCase{"LeftEdgeTooFar", {"/s", "/m:-32768,0,1280,1024,1,124,88"}, std::nullopt},
+        MonitorCase{"Huge", {"/s", "/m:0,0,16777216,16777216,1,124,88"}, std::nullopt},
+        // Pseudo-handles, which every process has and none inherits: the process itself (-1),
+        // its thread (-2); any value that reads as negative.
+        MonitorCase{
+            "ItselfAsLeader", {"/s", "/m:0,0,1280,1024,1,124,18446744073709551615"}, std::nullopt},
+        MonitorCase{
+            "ItsThreadAsEvent", {"/s", "/m:0,0,1280,1024,1,18446744073709551614,88"}, std::nullopt},
+        MonitorCase{
+            "NegativeHandle", {"/s", "/m:0,0,1280,1024,1,9223372036854775808,88"}, std::nullopt},
         MonitorCase{"AfterPreview", {"/p", "12", "/m:0,0,1280,1024,1,124,88"}, std::nullopt},
         MonitorCase{"ArgumentAfterIt", {"/s", "/m:0,0,1280,1024,1,124,88", "/s"}, std::nullopt},
         MonitorCase{"WithoutFullScreen", {"/m:0,0,1280,1024,1,124,88"}, std::nullopt}),
     [](const auto& c) { return std::string(c.param.Name); });
 
 TEST(ScrOptions, MonitorArgumentReadsBack) {
-    const saver::ScrMonitor monitor{-1920, -1080, 1920, 1080, 3, 18446744073709551615u, 1};
+    const saver::ScrMonitor monitor{-1920, -1080, 1920, 1080, 3, 9223372036854775807u, 1};
     const std::string arg = saver::ScrMonitorArgument(monitor);
     const std::vector<std::string_view> args{"/s", arg};
     const saver::ScrOptions options = saver::ParseScrOptions(args);
     ASSERT_EQ(options.Error, "");
     EXPECT_EQ(options.Monitor, monitor);
 }
+
+// The scale of the full-screen rain: the whole number nearest to dpi / 96, at least 1.
+struct ScaleCase {
+    unsigned Dpi;
+    int Scale;
+};
+
+class ScrScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScrScaleTest, NearestWholeScale) {
+    EXPECT_EQ(saver::ScrPixelScale(GetParam().Dpi), GetParam().Scale) << GetParam().Dpi << " dpi";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, ScrScaleTest,
+                         ::testing::Values(ScaleCase{0, 1}, ScaleCase{72, 1},
+                                           ScaleCase{96, 1},                      // 100 %
+                                           ScaleCase{120, 1},                     // 125 %
+                                           ScaleCase{143, 1}, ScaleCase{144, 2},  // 150 %
+                                           ScaleCase{168, 2},                     // 175 %
+                                           ScaleCase{192, 2},                     // 200 %
+                                           ScaleCase{239, 2}, ScaleCase{240, 3},  // 250 %
+                                           ScaleCase{288, 3}, ScaleCase{336, 4}), // 300 %, 350 %
+                         [](const auto& c) { return std::to_string(c.param.Dpi) + "dpi"; });
 
 TEST(ScrOptions, ErrorNamesTheArgument) {
     const std::vector<std::string_view> args{"/x"};

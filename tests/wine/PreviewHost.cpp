@@ -1,8 +1,9 @@
 // Stands in for the system's settings page in the tests of pluie.scr: a borderless grey window
 // at (100, 50) of 320 x 240 with a magenta preview child of 152 x 112 at (20, 30) in it. The
 // child's handle is printed in decimal on the first line of the output, the top-level
-// window's on the second. Files that appear in the current folder are requests, each taken
-// once (the file is removed, so that it can be made again):
+// window's on the second, the desktop window's (GetDesktopWindow) on the third and the shell's
+// desktop window's (GetShellWindow, 0 when there is none) on the fourth. Files that appear in the
+// current folder are requests, each taken once (the file is removed, so that it can be made again):
 // - "resize-preview": the preview child becomes 240 x 180, as a settings page laid out again;
 // - "activate": the top-level window takes the activation, as when the user clicks another
 //   program;
@@ -90,9 +91,11 @@ int main() {
         std::fprintf(stderr, "preview host: no window (%lu)\n", GetLastError());
         return 1;
     }
-    std::printf("%llu\n%llu\n",
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(preview)),
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(top)));
+    const auto number = [](HWND window) {
+        return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window));
+    };
+    std::printf("%llu\n%llu\n%llu\n%llu\n", number(preview), number(top),
+                number(GetDesktopWindow()), number(GetShellWindow()));
     std::fflush(stdout);
 
     const ULONGLONG end = GetTickCount64() + 120'000;

@@ -57,8 +57,9 @@ wait_lit() {
 }
 
 # Starts the test host that stands in for the system's settings page (PreviewHost.cpp, path
-# $1) in the scratch folder; sets HOST_PID, PREVIEW_HWND (its preview child) and HOST_HWND (its
-# top-level window), and waits until its window is seen. False when it does not come.
+# $1) in the scratch folder; sets HOST_PID, PREVIEW_HWND (its preview child), HOST_HWND (its
+# top-level window), DESKTOP_HWND (the desktop window) and SHELL_HWND (the shell's desktop
+# window, 0 for none), and waits until its window is seen. False when it does not come.
 HOST_PID=""
 start_host() {
     local _
@@ -66,12 +67,16 @@ start_host() {
     HOST_PID=$!
     PREVIEW_HWND=""
     HOST_HWND=""
+    DESKTOP_HWND=""
+    SHELL_HWND=""
     for _ in $(seq 600); do
-        HOST_HWND=$(sed -n 2p "$WORK/host.out" 2>/dev/null | tr -d '\r' || true)
-        [ -n "$HOST_HWND" ] && break
+        SHELL_HWND=$(sed -n 4p "$WORK/host.out" 2>/dev/null | tr -d '\r' || true)
+        [ -n "$SHELL_HWND" ] && break
         sleep 0.1
     done
-    PREVIEW_HWND=$(head -n1 "$WORK/host.out" 2>/dev/null | tr -d '\r' || true)
+    PREVIEW_HWND=$(sed -n 1p "$WORK/host.out" 2>/dev/null | tr -d '\r' || true)
+    HOST_HWND=$(sed -n 2p "$WORK/host.out" 2>/dev/null | tr -d '\r' || true)
+    DESKTOP_HWND=$(sed -n 3p "$WORK/host.out" 2>/dev/null | tr -d '\r' || true)
     [ -n "$HOST_HWND" ] && find_window '^preview host$' 30 >/dev/null
 }
 
