@@ -20,11 +20,12 @@ enum class ScrMode {
 // INDEX,EVENT,LEADER": the monitor's rectangle on the desktop, its place in the list (1 for
 // the second monitor), and two handles it inherits, the event that ends every window of the
 // run and the process that started it.
+//
 // The bounds of a monitor that ParseScrOptions reads: no edge farther than kScrFarthest from
-// the primary monitor's corner in any direction (the desktop's places travel in 16 bits in the
-// system's window messages), no side longer than kScrLargestMonitor pixels (twice an 8K
-// monitor's width: a rain buffer of at most 1 GB at scale 1). Its run then also checks that
-// the rectangle lies on the desktop.
+// the primary monitor's corner in any direction (the desktop's places travel in 16 bits in
+// the system's window messages), no side longer than kScrLargestMonitor pixels (more than
+// twice an 8K monitor's width: a rain buffer of at most 1 GB at scale 1). Its run then also
+// checks that the rectangle lies on the desktop.
 inline constexpr std::int32_t kScrFarthest = 32767;
 inline constexpr std::int32_t kScrLargestMonitor = 16384;
 
