@@ -19,14 +19,15 @@ scr_settings '0\r\n3\r\n'
 FIRST=${W}x${H}+0+0
 SECOND=${W}x${H}+${W}+0
 
-# The lit column slots (20 pixels apart) of monitor region $2 of image $1, as a string of 0
-# and 1, one per slot.
+# The lit pixels of each column slot (20 pixels apart) of monitor region $2 of image $1, one
+# figure per slot. Not only whether a slot is lit: after a few seconds every slot of both
+# monitors has had a column, and two rains would then look alike by that measure alone.
 lit_slots() {
     local image=$1 region=$2 x out=""
     local left=${region#*+}
     left=${left%%+*}
     for x in $(seq 0 20 $((W - 17))); do
-        if [ "$(count_lit "$image" "17x${H}+$((left + x))+0")" -gt 0 ]; then out+=1; else out+=0; fi
+        out+="$(count_lit "$image" "17x${H}+$((left + x))+0") "
     done
     echo "$out"
 }
