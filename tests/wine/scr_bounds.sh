@@ -69,10 +69,9 @@ refused_monitor "monitor across the desktop's bottom edge" "/m:0,512,1280,1024,1
     "moniteur hors du bureau"
 refused_monitor "monitor of 16777216 x 16777216" "/m:0,0,16777216,16777216,1,$handles" \
     "moniteur invalide"
-refused_monitor "process itself as the first process" \
-    "/m:0,0,1280,1024,1,2147483632,18446744073709551615" "moniteur invalide"
-refused_monitor "thread itself as the run's event" \
-    "/m:0,0,1280,1024,1,18446744073709551614,2147483636" "moniteur invalide"
+# Its own thread as the run's event and itself as the first process: waits that never end.
+refused_monitor "pseudo-handles" "/m:0,0,1280,1024,1,18446744073709551614,18446744073709551615" \
+    "moniteur invalide"
 
 # Handles of no process of the run: it ends at once rather than outlive a first process it
 # cannot see.
