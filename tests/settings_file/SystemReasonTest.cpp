@@ -69,7 +69,10 @@ TEST(SystemReason, GivesTheFrenchTextOfEachErrorThatTheProgramsMeet) {
 // An error outside the table still says something: the system's text, not an empty reason.
 TEST(SystemReason, KeepsTheSystemTextForOtherErrors) {
     for (const int error : {ECHILD, ECONNREFUSED, EPIPE, 0, 100000}) {
-        EXPECT_EQ(SystemReason(error), std::strerror(error)) << "errno " << error;
+        // Copied first: the system's text for an unknown error lives in a buffer that the next
+        // call of strerror (SystemReason's own) frees.
+        const std::string system = std::strerror(error);
+        EXPECT_EQ(SystemReason(error), system) << "errno " << error;
         EXPECT_FALSE(SystemReason(error).empty()) << "errno " << error;
     }
 }
