@@ -23,19 +23,24 @@
 #include "ui/qt/QtBackend.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <string_view>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -165,6 +170,42 @@ int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& w
     return ownWindowLost ? 1 : code;
 }
 
+// The exit code of a monitor's run that ended because another monitor's run had ended: not
+// the run's own end, which that other run's status gives. Never the saver's exit code.
+constexpr int kEndedWithAnother = 3;
+
+std::atomic<bool> another_ended{false};
+
+// Watches the reading ends of the other monitors' pipes: once one of them is closed (that
+// monitor's run has ended, whatever ended it), this run is asked to stop.
+void WatchTheOthers(std::vector<int> ends) {
+    if (ends.empty()) {
+        return;
+    }
+    std::thread([ends = std::move(ends)] {
+        std::vector<pollfd> watched;
+        for (int end : ends) {
+            watched.push_back(pollfd{end, POLLIN, 0});
+        }
+        for (;;) {
+            if (poll(watched.data(), watched.size(), -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return;
+            }
+            for (const pollfd& end : watched) {
+                // Nothing is ever written: readable means closed.
+                if ((end.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                    another_ended = true;
+                    saver::RequestStop();
+                    return;
+                }
+            }
+        }
+    }).detach();
+}
+
 // How long the children have to end once they are asked to: one tick and letting go of their
 // windows take far less. A child that is stopped (SIGSTOP), or stuck, is killed after it, so
 // that it neither holds up the run's end nor keeps its monitor and the keyboard.
@@ -173,7 +214,10 @@ constexpr std::chrono::seconds kChildrenGrace{3};
 // One run per monitor, each in a child process. The run ends when the first child ends (a
 // click or a key on its monitor, its window gone, a failure): the others are stopped and its
 // exit code is the run's. A stop signal goes on to every child, and then ends this process.
-// Children that have not ended kChildrenGrace after they were asked to are killed.
+// Children that have not ended kChildrenGrace after they were asked to are killed. The
+// children also end one another without this process: each holds the writing end of a pipe
+// of its own, which its end closes, and watches the others' (so that one monitor's end ends
+// the others even while this process is stopped).
 int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
                   const std::vector<ui::TRect>& monitors) {
     // A child's end is taken through sigtimedwait, not a handler (a handler of its own also
@@ -206,6 +250,29 @@ int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
             kill(child, signal);
         }
     };
+    // ends[i]: monitor i's pipe, {reading end, writing end}; {-1, -1} where none could be made
+    // (that monitor's end then goes to the others through this process only).
+    std::vector<std::array<int, 2>> ends(monitors.size(), {-1, -1});
+    for (std::array<int, 2>& pair : ends) {
+        if (pipe2(pair.data(), O_CLOEXEC) != 0) {
+            pair = {-1, -1};
+        }
+    }
+    auto closeEnds = [&ends](std::size_t keptWriting) {
+        std::vector<int> reading;
+        for (std::size_t j = 0; j < ends.size(); ++j) {
+            if (ends[j][0] < 0) {
+                continue;
+            }
+            if (j == keptWriting) {
+                close(ends[j][0]);
+            } else {
+                close(ends[j][1]);
+                reading.push_back(ends[j][0]);
+            }
+        }
+        return reading;
+    };
     std::fflush(nullptr);
     const pid_t self = getpid();
     for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -224,12 +291,13 @@ int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
             sigemptyset(&plain.sa_mask);
             sigaction(SIGCHLD, &plain, nullptr);
             sigprocmask(SIG_SETMASK, &before, nullptr);
+            WatchTheOthers(closeEnds(i));
             const int code = RunOne(options, argv0, Where{monitors[i], i});
             if (const int signal = saver::StopSignal(); signal != 0) {
                 EndBySignal(signal);
             }
             std::fflush(nullptr);
-            _exit(code);
+            _exit(code == 0 && another_ended ? kEndedWithAnother : code);
         }
         if (child < 0) {
             std::cerr << kProgram << ": impossible de lancer la pluie d'un écran\n";
@@ -238,6 +306,10 @@ int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
             break;
         }
         children.push_back(child);
+    }
+    // The reading ends too: this process learns of the ends through SIGCHLD.
+    for (int reading : closeEnds(ends.size())) {
+        close(reading);
     }
 
     while (!children.empty()) {
@@ -273,7 +345,9 @@ int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
         pid_t gone = 0;
         while ((gone = waitpid(-1, &status, WNOHANG)) > 0) {
             children.erase(std::remove(children.begin(), children.end(), gone), children.end());
-            if (!ending) {
+            // A child that ended with another: that other one's status, collected too, is
+            // the run's end.
+            if (!ending && !(WIFEXITED(status) && WEXITSTATUS(status) == kEndedWithAnother)) {
                 result = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
                 stopAll(SIGTERM);
             }

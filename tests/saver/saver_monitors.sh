@@ -4,8 +4,9 @@
 # monitor, rain on both, and different columns on each (each monitor's run has a seed of its
 # own); a right click ends nothing, a key or a left click on either monitor ends both; SIGTERM
 # ends both, the saver by that signal, no process left, also when the saver was started with
-# its stop signals blocked or when a monitor's process is stopped (it is killed); the saver
-# killed outright takes its monitors' processes with it; the X server's end gives exit code 1.
+# its stop signals blocked or when a monitor's process is stopped (it is killed); one monitor's
+# end ends the other's while the saver itself is stopped; the saver killed outright takes its
+# monitors' processes with it; the X server's end gives exit code 1.
 # After each end no window is left and the keyboard is free.
 # Usage: saver_monitors.sh path/to/pluie-saver path/to/saver-parent-window path/to/saver-keyboard-grab
 source "$(dirname "$0")/lib.sh"
@@ -203,6 +204,21 @@ for case in blocked stopped; do
     expect_let_go "$case, SIGTERM"
     end_leftovers
 done
+
+# The saver stopped (SIGSTOP), then a left click on the second monitor: both monitors' runs
+# end all the same, and once continued the saver ends with the click's exit code.
+start_saver
+wait_both || fail "stopped saver: no rain on both monitors"
+wait_children || fail "stopped saver: no monitor processes"
+kill -STOP "$PLUIE_PID"
+DISPLAY=$NESTED xdotool mousemove 960 240 click 1
+wait_children_gone || true
+expect_eq "stopped saver, a left click: monitor processes left" "$(children_alive)" 0
+expect_let_go "stopped saver, a left click"
+kill -CONT "$PLUIE_PID"
+wait_exit 30
+expect_eq "stopped saver, a left click: exit code once continued" "$PLUIE_EXIT" 0
+end_leftovers
 
 # The saver killed outright (after a plain start and after one with its stop signals
 # blocked): its monitors' processes end with it.
