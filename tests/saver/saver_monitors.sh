@@ -102,8 +102,13 @@ wait_children_gone() {
 # The saver's windows on the nested server.
 saver_windows() { xwininfo -display "$NESTED" -root -tree | grep -c '"pluie-saver": ()' || true; }
 keyboard() { DISPLAY=$NESTED "$GRAB"; }
-# Checks, after an end named $1, that no window of the saver is left and the keyboard is free.
+# Checks, after an end named $1, that no window of the saver is left and the keyboard is free
+# (waiting generously first: the server frees a client's windows when it reads its end).
 expect_let_go() {
+    for _ in $(seq 100); do
+        [ "$(saver_windows)" -eq 0 ] && [ "$(keyboard)" = free ] && break
+        sleep 0.1
+    done
     expect_eq "$1: windows left" "$(saver_windows)" 0
     expect_eq "$1: the keyboard" "$(keyboard)" free
 }
