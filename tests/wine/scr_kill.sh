@@ -8,8 +8,7 @@
 # Usage: scr_kill.sh path/to/pluie.scr
 source "$(dirname "$0")/scr_lib.sh"
 
-# A size that no other test's monitors have, so that the run's processes are told apart by
-# their command lines from those of a test running beside this one.
+# A size that no other test's monitors have.
 W=656
 H=496
 start_xvfb 2100x600x24
@@ -21,7 +20,7 @@ scr_settings '0\r\n3\r\n'
 
 # The Linux process of the run's monitor $1 (2 or 3; the first is PLUIE_PID), if it runs.
 monitor_process() {
-    pgrep -f "pluie\.scr.*/s /m:$((($1 - 1) * W)),0,${W},${H},$(($1 - 1))," || true
+    scr_processes "pluie\.scr.*/s /m:$((($1 - 1) * W)),0,${W},${H},$(($1 - 1)),"
 }
 
 # The rain windows shown, one per line.

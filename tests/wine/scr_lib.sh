@@ -42,6 +42,18 @@ start_scr() {
     PLUIE_PID=$!
 }
 
+# The Linux processes whose command line matches the pattern $1 (pgrep -f) and that run on
+# this test's display, one per line: those of another test's run, on a display of its own,
+# are not counted.
+scr_processes() {
+    local pid
+    for pid in $(pgrep -f "$1" || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "DISPLAY=$DISPLAY"; then
+            echo "$pid"
+        fi
+    done
+}
+
 # Waits up to $2 seconds until region $1 of the screen has at least $3 lit pixels; leaves the
 # screenshot in $WORK/lit.png. False when it never does.
 wait_lit() {

@@ -54,7 +54,7 @@ run_until() {
         windows=$(rain_windows | while read -r id; do window_geometry "$id"; done | sort | tr '\n' ' ')
         expect_eq "a window on each monitor" "$windows" "${FIRST} ${SECOND} "
         expect_eq "one process per monitor" \
-            "$(pgrep -fc "pluie.scr.*/s /m:${W},0,${W},${H},1," || true)" 1
+            "$(scr_processes "pluie.scr.*/s /m:${W},0,${W},${H},1," | wc -l)" 1
         expect_ge "rain right of the preset's grid on the first monitor" \
             "$(count_lit "$WORK/two.png" "$((W - 800))x${H}+800+0")" 50
         expect_ge "rain right of the preset's grid on the second monitor" \
