@@ -2,7 +2,7 @@
 # The three programs on displays that they cannot use: none named (DISPLAY unset), one that no
 # server answers, and an 8-bit palette display. Each says so in one line on stderr, naming the
 # display, and ends with exit code 1 (not by a signal, so no core file) before any window. A
-# display of 16 or 30 bits still gets the settings dialog.
+# display of 15, 16 or 30 bits still gets the settings dialog: 15 is the least depth taken.
 # Usage: no_display.sh path/to/pluie path/to/pluie-menu path/to/pluie-saver
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
@@ -74,8 +74,8 @@ check "pluie-menu, 8 bits" "^pluie-menu: l'affichage X \"$DISPLAY\" a une profon
     DISPLAY="$DISPLAY" "$MENU"
 stop_xvfb
 
-# 16 and 30 bits: the dialog comes up.
-for depth in 16 30; do
+# 15, 16 and 30 bits: the dialog comes up.
+for depth in 15 16 30; do
     start_xvfb "1024x768x$depth"
     start_pluie
     if find_window "$DIALOG_WINDOW" 30 >/dev/null; then
