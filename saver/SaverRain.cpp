@@ -24,10 +24,13 @@ std::uint64_t Mix(std::uint64_t v) {
 // The busy-wait looks at the stop request once in this many iterations, so that its pace
 // stays that of the program's own wait.
 constexpr std::int64_t kStopCheckMask = (std::int64_t{1} << 14) - 1;
+// ... and reads the input once in this many of those looks (2^21 iterations, about a
+// millisecond), counted across the waits of the run.
+constexpr std::uint64_t kLooksPerInputRead = 128;
 
-struct StopAwareWaiter {
-    void operator()(const rain::RainState& state) const { SpinWaitUnlessStopped(state.SpinCount); }
-};
+// Thrown by the saver's wait once a stop is requested: the tick ends there, with nothing more
+// drawn, and the timer's handler ends the run.
+struct TickCut {};
 
 // A box that is answered the moment it opens.
 class AnsweredNotice final : public ui::NativeNotice {
@@ -65,17 +68,55 @@ std::uint32_t SaverSeed(std::uint32_t seconds, std::uint64_t process, std::uint6
 }
 
 std::int64_t SpinWaitUnlessStopped(const volatile std::int32_t& spinCount) {
+    std::uint64_t looks = 0;
+    return SpinWaitReadingInput(spinCount, looks, {});
+}
+
+std::int64_t SpinWaitReadingInput(const volatile std::int32_t& spinCount, std::uint64_t& looks,
+                                  const std::function<void()>& readInput) {
     std::int64_t i = 0;
     while (i < spinCount) {
         ++i;
-        if ((i & kStopCheckMask) == 0 && StopRequested()) {
-            break;
+        if ((i & kStopCheckMask) == 0) {
+            if (++looks % kLooksPerInputRead == 0 && readInput) {
+                readInput();
+            }
+            if (StopRequested()) {
+                break;
+            }
         }
     }
     return i;
 }
 
-TSaverRain::TSaverRain(ui::TApplication& app) : TForm1(app) {
+void TSaverRain::InputDuringTick::PostInput(ui::InputEvent event) {
+    // As the window's own handlers take them between ticks (a left click, a key, the window
+    // closed), except that a left button ends the run as it goes down, as on the covering
+    // windows: the rest of the click would only come after the tick.
+    const bool ends = event.Form == &rain_ && event.Control == nullptr &&
+                      (event.kind == ui::InputEvent::Kind::KeyDown ||
+                       event.kind == ui::InputEvent::Kind::CloseRequest ||
+                       ((event.kind == ui::InputEvent::Kind::MouseDown ||
+                         event.kind == ui::InputEvent::Kind::MouseClick) &&
+                        event.Button == ui::TMouseButton::mbLeft));
+    if (ends && rain_.end_on_input_) {
+        RequestStop();
+    }
+    // Everything still reaches the window, after the tick, as if read then.
+    rain_.Application().PostInput(std::move(event));
+}
+
+void TSaverRain::Wait() {
+    // The input that comes during the tick is read during its waits: with a large count one
+    // tick lasts many seconds, and the saver must end within a moment of a click or a key.
+    SpinWaitReadingInput(SpinCount, input_looks_,
+                         [this] { Application().GetBackend().Poll(input_during_tick_); });
+    if (StopRequested()) {
+        throw TickCut{};
+    }
+}
+
+TSaverRain::TSaverRain(ui::TApplication& app) : TForm1(app), input_during_tick_(*this) {
     OnCreate = [this](ui::TObject* sender) { SaverCreate(sender); };
     Timer1.SetOnTimer([this](ui::TObject* sender) { SaverTimer(sender); });
 }
@@ -96,14 +137,26 @@ void TSaverRain::SaverTimer(ui::TObject* /*Sender*/) {
         // its size, the grid clipped as in a window of that size from the start.
         FollowClientSize();
         FitGridToWindow();
-        StopAwareWaiter wait;
-        rain::DrawTick(Canvas(), layers_, Image0.Picture, *this, generator_, wait);
+        auto wait = [this](const rain::RainState&) { Wait(); };
+        try {
+            rain::DrawTick(Canvas(), layers_, Image0.Picture, *this, generator_, wait);
+        } catch (const TickCut&) {
+            // Stopped during a wait: what was drawn so far is pushed as the run ends.
+        }
     }
     // Checked again after the tick: a request that came during it ends the run now, not a
     // tick later.
     if (StopRequested()) {
         Timer1.SetEnabled(false);
         Application().Terminate();
+    }
+}
+
+void TSaverRain::SetEndOnInput(bool endOnInput) {
+    end_on_input_ = endOnInput;
+    if (!endOnInput) {
+        OnClick = nullptr;
+        OnKeyDown = nullptr;
     }
 }
 
@@ -144,10 +197,7 @@ int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInp
         rain->Seed(SaverSeed(app.GetClock().WallSeconds(), identity.Process, identity.Window));
         rain->SetPresetGrid({settings.ColumnCount, settings.RowCount});
         rain->SpinCount = settings.SpinCount;
-        if (!endOnInput) {
-            rain->OnClick = nullptr;
-            rain->OnKeyDown = nullptr;
-        }
+        rain->SetEndOnInput(endOnInput);
         app.Run();
     } catch (const ui::BackendFailure&) {
         throw;

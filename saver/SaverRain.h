@@ -38,14 +38,26 @@ std::uint32_t SaverSeed(std::uint32_t seconds, std::uint64_t process, std::uint6
 // Counts from 0 while the count is below spinCount, as the program's busy-wait does, and
 // stops early once a stop is requested. Returns the number of iterations made.
 std::int64_t SpinWaitUnlessStopped(const volatile std::int32_t& spinCount);
+// The same, calling readInput (when set) once every 2^21 iterations, counted across calls in
+// `looks` (which the first call gets at 0), so that the input is read at that pace however
+// the iterations are split into waits; a stop that readInput requests ends the wait at once.
+std::int64_t SpinWaitReadingInput(const volatile std::int32_t& spinCount, std::uint64_t& looks,
+                                  const std::function<void()>& readInput);
 
-// The program's rain window, started without the settings dialog.
+// The program's rain window, started without the settings dialog. Unlike the program's rain,
+// it reads the input during its ticks' waits, not only between ticks, and a stop request ends
+// the tick in progress there.
 class TSaverRain : public TForm1 {
 public:
     explicit TSaverRain(ui::TApplication& app);
 
     void SaverCreate(ui::TObject* Sender);
     void SaverTimer(ui::TObject* Sender);
+
+    // On (the default): a left click, a key or a close request ends the run, within about a
+    // millisecond of busy-wait when it comes during a tick. Off: input is left to whoever
+    // owns the window.
+    void SetEndOnInput(bool endOnInput);
 
     // The grid of the settings. The rain's grid is that grid grown to the window's size at
     // every tick, so that the rain reaches the window's right and bottom edges on a screen
@@ -55,9 +67,26 @@ public:
     void Seed(std::uint32_t seed);
 
 private:
+    // Reads the input of a tick in progress: what ends the run requests the stop, and every
+    // event goes on to the application's queue.
+    class InputDuringTick final : public ui::InputSink {
+    public:
+        explicit InputDuringTick(TSaverRain& rain) : rain_(rain) {}
+        void PostInput(ui::InputEvent event) override;
+
+    private:
+        TSaverRain& rain_;
+    };
+
     void FitGridToWindow();
+    // One busy-wait of SpinCount iterations, reading the input; throws when a stop is
+    // requested, to end the tick.
+    void Wait();
 
     RainGrid preset_;
+    bool end_on_input_ = true;
+    std::uint64_t input_looks_ = 0;
+    InputDuringTick input_during_tick_;
 };
 
 // A backend that keeps a screen saver from ever opening a box (nobody is there to answer

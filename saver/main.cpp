@@ -140,6 +140,8 @@ int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& w
     ui::qt::ForeignWindowOptions drawing;
     drawing.Gone = [] { saver::RequestStop(); };
     drawing.ScaleAt = [&qt](int x, int y) { return qt.ScaleAt(x, y); };
+    // Read during the rain's waits too, so that a click ends a long tick at once.
+    drawing.Events = &qt;
     saver::SaverIdentity identity{static_cast<std::uint64_t>(getpid()), 0};
     bool endOnInput = false;
     if (where.Monitor) {

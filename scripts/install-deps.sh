@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-dev
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xinerama0-dev
   xvfb xauth xdotool x11-utils imagemagick
+  # The root window's background and the monitors that RandR reports, set in the saver's runs.
+  x11-xserver-utils
   fonts-dejavu-core fonts-ipafont-gothic
   valgrind
   # The launcher stopped half-way in its end-to-end run (strace's fault injection).

@@ -3,12 +3,14 @@
 // window of its own, and no box ever opened.
 
 #include "saver/SaverRain.h"
+#include "ui/Forwarding.h"
 #include "ui/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -193,6 +195,96 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"OwnWindowRightClick", true, InputCase::RightClick, false},
                       InputCase{"GivenWindowLeftClick", false, InputCase::LeftClick, false},
                       InputCase{"GivenWindowKey", false, InputCase::Key, false}),
+    [](const auto& c) { return std::string(c.param.Name); });
+
+// Input that comes while a long tick draws (each lit cell followed by a wait of millions of
+// iterations): the window posts it as it gets the push of its n-th cell, the one that shows
+// before that cell's wait. The run must end within that wait: no later cell is pushed.
+struct DuringTickCase {
+    const char* Name;
+    friend void PrintTo(const DuringTickCase& c, std::ostream* os) { *os << c.Name; }
+    bool EndOnInput;
+    enum { LeftClick, RightClick, Key, Stop } First, Then; // at the first cell, at the third
+    std::size_t CellsPushed;
+};
+
+class CellWatcher final : public ui::ForwardingBackend {
+public:
+    CellWatcher(HeadlessBackend& inner, std::function<void(ui::TForm&, std::size_t)> onCell)
+        : ForwardingBackend(inner), on_cell_(std::move(onCell)) {}
+
+    std::unique_ptr<ui::NativeWindow> CreateNativeWindow(ui::TForm& form) override {
+        return std::make_unique<Window>(Inner().CreateNativeWindow(form), form, *this);
+    }
+    std::size_t CellsPushed() const { return cells_; }
+
+private:
+    class Window final : public ui::ForwardingWindow {
+    public:
+        Window(std::unique_ptr<ui::NativeWindow> inner, ui::TForm& form, CellWatcher& watcher)
+            : ForwardingWindow(std::move(inner)), form_(form), watcher_(watcher) {}
+        void PushPixels(const ui::TRect& area) override {
+            ForwardingWindow::PushPixels(area);
+            // The whole surface is pushed as the window is shown; a cell is 17 pixels high.
+            if (area.Height() <= 18) {
+                watcher_.on_cell_(form_, ++watcher_.cells_);
+            }
+        }
+
+    private:
+        ui::TForm& form_;
+        CellWatcher& watcher_;
+    };
+
+    std::function<void(ui::TForm&, std::size_t)> on_cell_;
+    std::size_t cells_ = 0;
+};
+
+class SaverDuringTick : public SaverRun, public ::testing::WithParamInterface<DuringTickCase> {};
+
+TEST_P(SaverDuringTick, InputEndsTheRunWithinTheWaitInProgress) {
+    const DuringTickCase& c = GetParam();
+    auto act = [this](decltype(c.First) what, ui::TForm& form) {
+        switch (what) {
+        case DuringTickCase::LeftClick:
+            backend_.Click(form);
+            break;
+        case DuringTickCase::RightClick:
+            backend_.Click(form, 5, 5, ui::TMouseButton::mbRight);
+            break;
+        case DuringTickCase::Key:
+            backend_.Key(form, 'Q');
+            break;
+        case DuringTickCase::Stop:
+            saver::RequestStop();
+            break;
+        }
+    };
+    CellWatcher watcher(backend_, [&](ui::TForm& form, std::size_t cell) {
+        if (cell == 1) {
+            act(c.First, form);
+        } else if (cell == 3) {
+            act(c.Then, form);
+        }
+    });
+    // About 4 ms of busy-wait after each lit cell; a tick lights at least three.
+    EXPECT_EQ(Run(Grid(64, 60, 1 << 23), c.EndOnInput, &watcher), 0);
+    EXPECT_EQ(watcher.CellsPushed(), c.CellsPushed);
+    // Nothing lies beyond the cells pushed: the tick ended in the wait.
+    EXPECT_LE(LitPixelsInGrid(backend_.Windows().front().Screen, 64, 60),
+              static_cast<long>(c.CellsPushed) * 17 * 17);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, SaverDuringTick,
+    ::testing::Values(
+        DuringTickCase{"OwnWindowLeftClick", true, DuringTickCase::LeftClick,
+                       DuringTickCase::Stop, 1},
+        DuringTickCase{"OwnWindowKey", true, DuringTickCase::Key, DuringTickCase::Stop, 1},
+        DuringTickCase{"OwnWindowRightClickThenKey", true, DuringTickCase::RightClick,
+                       DuringTickCase::Key, 3},
+        DuringTickCase{"GivenWindowLeftClickThenStop", false, DuringTickCase::LeftClick,
+                       DuringTickCase::Stop, 3}),
     [](const auto& c) { return std::string(c.param.Name); });
 
 // A window made by someone else: a size of its own, nothing shown or hidden by the saver

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # pluie-saver's other ways to start: a window given with -window-id (and resized under it),
 # the root window with -root (here with no settings file: the preset covering the screen and
-# one line on standard error), a window that does not exist, a bad command line, a bad window
-# variable, a window of its own that a key ends, and a given window destroyed under the running
-# saver.
+# one line on standard error; its own background back once it ends), a window that does not
+# exist, a bad command line, a bad window variable, a window of its own that a key ends (and
+# one that a click ends during a long tick at speed 1000), and a given window destroyed under
+# the running saver.
 # Usage: saver_modes.sh path/to/pluie-saver path/to/saver-parent-window
 source "$(dirname "$0")/lib.sh"
 
@@ -56,13 +57,18 @@ fi
 
 # -root without a settings file: the smallest preset covering this 640 x 480 screen (800X600)
 # and one line on standard error.
+# Once it ends, the root window shows its own background again, none of the rain.
 rm "$WORK/cfg/pluie/Ecran.txt"
+xsetroot -solid '#305070'
 start_saver -root
 sleep 1.5
 screenshot "$WORK/root.png"
 expect_ge "-root: lit pixels on the root window" "$(count_lit "$WORK/root.png" 640x480+0+0)" 10000
 expect_eq "-root: gap after column 0 stays black" "$(count_lit "$WORK/root.png" 3x480+17+0)" 0
 term_saver "-root"
+screenshot "$WORK/root-after.png"
+expect_eq "-root, after SIGTERM: the root window's background everywhere" \
+    "$(count_colour "$WORK/root-after.png" 640x480+0+0 'rgb(48,80,112)' 2)" $((640 * 480))
 expect_eq "no settings file: lines on standard error" "$(wc -l <"$WORK/saver.log")" 1
 grep -q "Il vous manque le fichier Ecran.txt. (grille 800X600, vitesse 0)" "$WORK/saver.log" &&
     pass "no settings file: the line says so" || fail "no settings file: $(cat "$WORK/saver.log")"
@@ -99,4 +105,20 @@ sleep 0.5
 xdotool key q
 wait_exit 10
 expect_eq "own window: exit code after a key" "$PLUIE_EXIT" 0
+
+# A window of its own at speed 1000 on a tall screen: one tick lights hundreds of cells, each
+# followed by a wait of a large fraction of a second, so the first tick lasts about a minute.
+# A click during it ends the saver within a moment, not at the tick's end (how soon is measured
+# by bench/saver.sh).
+stop_xvfb
+start_xvfb 640x8000x24
+printf '1\r\n1000\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+start_saver
+own=$(find_window "$RAIN_WINDOW") || { fail "speed 1000: no window of its own"; finish; }
+# The click comes once the tick in progress has drawn past the first thousand rows of pixels.
+deep() { screenshot "$WORK/deep.png" && [ "$(count_lit "$WORK/deep.png" 640x7000+0+1000)" -gt 0 ]; }
+poll --while-running 60 deep || fail "speed 1000: no rain below the first thousand rows"
+xdotool mousemove --window "$own" 100 100 click 1
+wait_exit 15
+expect_eq "speed 1000: exit code after a click during a tick" "$PLUIE_EXIT" 0
 finish

@@ -1,5 +1,6 @@
 #include "ui/qt/ForeignWindow.h"
 
+#include "ui/qt/QtBackend.h"
 #include "ui/qt/Xcb.h"
 
 #include "ui/Exceptions.h"
@@ -51,9 +52,15 @@ public:
             connection_ = nullptr;
             throw Exception("l'écran " + std::to_string(screenNumber) + " n'existe pas");
         }
+        if (options_.Events != nullptr) {
+            options_.Events->AddEventReader(this, [this] { PollEvents(); });
+        }
     }
 
     ~ForeignWindow() override {
+        if (options_.Events != nullptr) {
+            options_.Events->RemoveEventReader(this);
+        }
         if (connection_ == nullptr) {
             return;
         }
@@ -62,8 +69,14 @@ public:
         }
         if (owned_ && !lost_) {
             xcb_destroy_window(connection_, window_);
+        } else if (!lost_ && window_ == screen_->root) {
+            // The root window keeps what was drawn on it: it gets its own background again,
+            // and whoever paints it (a desktop) an expose to paint it anew.
+            xcb_clear_area(connection_, 1, window_, 0, 0, 0, 0);
         }
-        xcb_flush(connection_);
+        // A round trip: the server has then carried out every put still queued and the lines
+        // above, so the window is as it is left when the run ends, not a moment later.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         xcb_disconnect(connection_);
     }
 

@@ -18,6 +18,8 @@
 
 namespace ui::qt {
 
+class QtBackend;
+
 struct ForeignWindowOptions {
     // Called once the window has been destroyed or the connection has broken.
     std::function<void()> Gone;
@@ -26,6 +28,9 @@ struct ForeignWindowOptions {
     // side, and the form's client size is the window's size divided by it (rounded up).
     // Unset: 1.
     std::function<int(int x, int y)> ScaleAt;
+    // When set, the window's events are also read at every Poll of that backend (see
+    // QtBackend::AddEventReader), for as long as the window lasts.
+    QtBackend* Events = nullptr;
 };
 
 // Opens the window `windowId` of the display `display` (null: $DISPLAY), or the root window of

@@ -185,8 +185,19 @@ void QtBackend::Queue(InputEvent event) {
     pending_.Add(std::move(event));
 }
 
+void QtBackend::AddEventReader(const void* key, std::function<void()> read) {
+    readers_.emplace_back(key, std::move(read));
+}
+
+void QtBackend::RemoveEventReader(const void* key) {
+    std::erase_if(readers_, [key](const auto& reader) { return reader.first == key; });
+}
+
 void QtBackend::Poll(InputSink& sink) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    for (const auto& reader : readers_) {
+        reader.second();
+    }
     pending_.Deliver(sink);
 }
 

@@ -35,6 +35,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QApplication;
@@ -92,6 +93,11 @@ public:
     // wrong with the program. Watched until Unwatch; nothing happens on other platforms.
     void Watch(QWidget& widget, std::function<void()> destroyed);
     void Unwatch(QWidget& widget);
+    // Something whose events come through a connection of its own (a ForeignWindow): `read`
+    // runs at every Poll, after Qt's events, so that a handler that polls during a long run
+    // (the saver's busy-wait) sees them too. Read until RemoveEventReader(key).
+    void AddEventReader(const void* key, std::function<void()> read);
+    void RemoveEventReader(const void* key);
     // The family that stands in for the library's font names.
     const std::string& FontFamily() const { return font_family_; }
 
@@ -106,6 +112,7 @@ private:
     std::string font_family_;
     PendingInput pending_;
     std::unique_ptr<DestroyFilter> destroy_filter_;
+    std::vector<std::pair<const void*, std::function<void()>>> readers_;
 };
 
 } // namespace ui::qt
