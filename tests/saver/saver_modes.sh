@@ -3,8 +3,8 @@
 # the root window with -root (here with no settings file: the preset covering the screen and
 # one line on standard error; its own background back once it ends), a window that does not
 # exist, a bad command line, a bad window variable, a window of its own that a key ends (and
-# one that a click ends during a long tick at speed 1000), and a given window destroyed under
-# the running saver.
+# one that a click ends during a long tick at speed 1000), a given window destroyed under the
+# running saver, and RandR monitors that repeat another or lie outside the root window.
 # Usage: saver_modes.sh path/to/pluie-saver path/to/saver-parent-window
 source "$(dirname "$0")/lib.sh"
 
@@ -105,6 +105,27 @@ sleep 0.5
 xdotool key q
 wait_exit 10
 expect_eq "own window: exit code after a key" "$PLUIE_EXIT" 0
+
+# Monitors that RandR reports but nobody sees apart: one repeating the first (a mirrored output),
+# one wholly right of the root window, one reaching past its right edge. A window over each of
+# the two that show something, that one cut at the root window's edge: the saver and its two
+# monitors' processes, no more.
+stop_xvfb
+start_xvfb 1280x480x24
+xrandr --setmonitor first 640/170x480/130+0+0 screen >/dev/null
+xrandr --setmonitor past 800/210x480/130+640+0 none
+xrandr --setmonitor mirror 640/170x480/130+0+0 none
+xrandr --setmonitor away 640/170x480/130+3000+0 none
+printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+start_saver
+saver_windows() {
+    xwininfo -root -tree | awk '/"pluie-saver": \(\)/ {print $(NF-1)}' | sort | tr '\n' ' '
+}
+two_windows() { [ "$(saver_windows)" = "640x480+0+0 640x480+640+0 " ]; }
+poll --while-running 20 two_windows || true
+expect_eq "mirrored and off-screen monitors: windows" "$(saver_windows)" "640x480+0+0 640x480+640+0 "
+expect_eq "mirrored and off-screen monitors: processes" "$(pgrep -f -x "$PLUIE" | wc -l)" 3
+term_saver "mirrored and off-screen monitors"
 
 # A window of its own at speed 1000 on a tall screen: one tick lights hundreds of cells, each
 # followed by a wait of a large fraction of a second, so the first tick lasts about a minute.

@@ -67,7 +67,37 @@ std::vector<TRect> XineramaHeads(xcb_connection_t* connection) {
     return out;
 }
 
+bool Contains(const TRect& outer, const TRect& inner) {
+    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+           inner.Bottom <= outer.Bottom;
+}
+
 } // namespace
+
+std::vector<TRect> SeenMonitors(const std::vector<TRect>& monitors, TSize root) {
+    std::vector<TRect> clipped;
+    for (const TRect& m : monitors) {
+        const TRect r = Intersect(m, TRect{0, 0, root.Width, root.Height});
+        if (!r.IsEmpty()) {
+            clipped.push_back(r);
+        }
+    }
+    std::vector<TRect> out;
+    for (std::size_t i = 0; i < clipped.size(); ++i) {
+        // Inside a larger one, or the same as one before it (the first of equal ones stays).
+        bool covered = false;
+        for (std::size_t j = 0; j < clipped.size() && !covered; ++j) {
+            if (j == i || !Contains(clipped[j], clipped[i])) {
+                continue;
+            }
+            covered = clipped[j] != clipped[i] || j < i;
+        }
+        if (!covered) {
+            out.push_back(clipped[i]);
+        }
+    }
+    return out;
+}
 
 std::vector<TRect> ReportedMonitors(const char* display) {
     int screenNumber = 0;
@@ -81,8 +111,10 @@ std::vector<TRect> ReportedMonitors(const char* display) {
         if (it.rem > 0) {
             // A server of several screens joined by Xinerama (a nested server) reports its
             // first screen alone as RandR's one monitor: the heads then tell more.
-            out = RandrMonitors(connection, it.data->root);
-            std::vector<TRect> heads = XineramaHeads(connection);
+            // Compared once cleaned: a mirrored output counts once in either list.
+            const TSize root{it.data->width_in_pixels, it.data->height_in_pixels};
+            out = SeenMonitors(RandrMonitors(connection, it.data->root), root);
+            std::vector<TRect> heads = SeenMonitors(XineramaHeads(connection), root);
             if (heads.size() > out.size()) {
                 out = std::move(heads);
             }
