@@ -3,17 +3,21 @@
 # 0 (preset "1280X1024", 64 x 60 cells):
 # - CPU per second of pluie-saver drawing into a 1280 x 1024 window made by the script, of
 #   pluie-saver in a window of its own, and of pluie's rain, side by side in the same run;
-# - time from SIGTERM to the end of pluie-saver (median, lowest and highest of a series).
+# - time from SIGTERM to the end of pluie-saver (median, lowest and highest of a series);
+# - time from a click to the end of pluie-saver in a window of its own at speed 1000, where one
+#   tick lasts many seconds (median, lowest and highest of a series).
 #
 #   bench/saver.sh [build-folder]   (default: build/; needs pluie, pluie-saver and
 #                                    tests/saver/saver-parent-window built there)
 #   PLUIE_SAVER_SECONDS=s           length of each CPU measurement (default 5)
 #   PLUIE_SAVER_STOPS=n             SIGTERM runs (default 10)
+#   PLUIE_SAVER_CLICKS=n            runs ended by a click at speed 1000 (default 5)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(readlink -f "${1:-$repo/build}")
 seconds=${PLUIE_SAVER_SECONDS:-5}
 stops=${PLUIE_SAVER_STOPS:-10}
+clicks=${PLUIE_SAVER_CLICKS:-5}
 # The X11 library of the scripts: Xvfb, the program in a scratch folder, the end of both.
 source "$repo/scripts/lib/x11.sh"
 start_session "$build/pluie"
@@ -87,11 +91,32 @@ for _ in $(seq "$stops"); do
     PLUIE_PID=""
     times+=($(((t1 - t0) / 100)))
 done
-sorted=$(printf '%s\n' "${times[@]}" | sort -n)
 ms() { awk -v t="$1" 'BEGIN { printf "%.1f", t / 10 }'; }
-lowest=$(ms "$(head -n1 <<<"$sorted")")
-highest=$(ms "$(tail -n1 <<<"$sorted")")
-median=$(ms "$(sed -n "$(((stops + 1) / 2))p" <<<"$sorted")")
+# "median lowest highest" in ms of the series "$@" (tenths of ms).
+series() {
+    local sorted
+    sorted=$(printf '%s\n' "$@" | sort -n)
+    echo "$(ms "$(sed -n "$((($# + 1) / 2))p" <<<"$sorted")")" \
+        "$(ms "$(head -n1 <<<"$sorted")")" "$(ms "$(tail -n1 <<<"$sorted")")"
+}
+read -r median lowest highest <<<"$(series "${times[@]}")"
+
+# A click in a window of its own at speed 1000, each once the rain has drawn for a second.
+printf '5\r\n1000\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+clicked=()
+for _ in $(seq "$clicks"); do
+    saver_run
+    own=$(find_window "$RAIN_WINDOW") || { echo "no window of its own"; exit 1; }
+    sleep 1
+    xdotool mousemove --window "$own" 100 100
+    t0=${EPOCHREALTIME/./}
+    xdotool click 1
+    wait "$PLUIE_PID" || true
+    t1=${EPOCHREALTIME/./}
+    PLUIE_PID=""
+    clicked+=($(((t1 - t0) / 100)))
+done
+read -r click_median click_lowest click_highest <<<"$(series "${clicked[@]}")"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 printf '%-52s %10s\n' "Figure (1280 x 1024, speed 0, $seconds s each)" "value"
@@ -102,3 +127,6 @@ printf '%-52s %10s\n' "pluie-saver given / pluie" "$(ratio "$given_cpu" "$pluie_
 printf '%-52s %10s\n' "pluie-saver own / pluie" "$(ratio "$own_cpu" "$pluie_cpu")"
 printf '%-52s %10s\n' "SIGTERM to exit, median of $stops (ms)" "$median"
 printf '%-52s %10s\n' "SIGTERM to exit, lowest / highest (ms)" "$lowest / $highest"
+printf '%-52s %10s\n' "click to exit at speed 1000, median of $clicks (ms)" "$click_median"
+printf '%-52s %10s\n' "click to exit at speed 1000, lowest / highest (ms)" \
+    "$click_lowest / $click_highest"
