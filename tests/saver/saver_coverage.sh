@@ -2,8 +2,8 @@
 # pluie-saver over every pixel and at any scale: on a 2560 x 1440 screen, larger than every
 # preset, the rain of the largest preset reaches the right and bottom edges, on a window of its
 # own and on the root window. At Xft.dpi 192 (Qt's scale 2) the saver (root window, a given
-# window, a window of its own) and the program draw 34-pixel cells with 6-pixel strips between
-# the columns.
+# window of even and of odd size, a window of its own) and the program draw 34-pixel cells with
+# 6-pixel strips between the columns.
 # Usage: saver_coverage.sh path/to/pluie-saver path/to/saver-parent-window path/to/pluie
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$(readlink -f "${3:?usage: $0 pluie-saver saver-parent-window pluie}")
@@ -75,16 +75,21 @@ expect_ge "own window at scale 2: lit pixels at the bottom" \
     "$(count_lit "$WORK/own2.png" 2560x200+0+1240)" 2000
 term_saver
 
-start_parent 600 400 200 100 203060
-start_saver -window-id "$PARENT_ID"
-wait_rain 600x400+200+100 20000 "$WORK/given2.png" || fail "given window at scale 2: no rain"
-sleep 1
-screenshot "$WORK/given2.png"
-expect_eq "given window at scale 2: the window's colour left" \
-    "$(count_colour "$WORK/given2.png" 600x400+200+100 'rgb(32,48,96)' 2)" 0
-check_slots "$WORK/given2.png" 600x400+200+100 34 6 20 "given window at scale 2"
-term_saver
-stop_parent
+# A given window of even and of odd size: the saver's pixels cover it to its last column and
+# row (an odd size is half a pixel of the saver's more than a whole number of them).
+for size in 600x400 601x401; do
+    start_parent "${size%x*}" "${size#*x}" 200 100 203060
+    start_saver -window-id "$PARENT_ID"
+    wait_rain "$size+200+100" 20000 "$WORK/given2.png" ||
+        fail "given window of $size at scale 2: no rain"
+    sleep 1
+    screenshot "$WORK/given2.png"
+    expect_eq "given window of $size at scale 2: the window's colour left" \
+        "$(count_colour "$WORK/given2.png" "$size+200+100" 'rgb(32,48,96)' 2)" 0
+    check_slots "$WORK/given2.png" "$size+200+100" 34 6 20 "given window of $size at scale 2"
+    term_saver
+    stop_parent
+done
 
 # The program, its dialog closed with its button (at twice its coordinates).
 xsetroot -solid black
