@@ -3,12 +3,25 @@
 # or a window manager may do it). The settings dialog ends as by a close request (no grid,
 # nothing written: the rain comes at once, only its heads in the top-left cell); the rain
 # window's destruction ends the program with exit code 0; so does that of pluie-saver's own
-# window; a notice that goes counts as answered.
+# window; a notice that goes counts as answered. None of these runs reports an X error (the
+# requests that reach a window after it is gone are the program's, not a fault).
 # Usage: destroyed_window.sh path/to/pluie path/to/pluie-saver
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib/x11.sh"
 start_session "${1:?usage: $0 path/to/pluie path/to/pluie-saver}"
 SAVER=$(readlink -f "${2:?usage: $0 path/to/pluie path/to/pluie-saver}")
+
+# Qt reports the X errors that it meets only at the debug level of its X category: on for
+# every run here, so that an error caused by a request on a window that is gone is seen.
+export QT_LOGGING_RULES='qt.qpa.xcb.debug=true'
+# Fails when the log $1 of run $2 holds an X error.
+check_x_errors() {
+    if grep -q 'XCB error' "$1"; then
+        fail "$2: X errors reported: $(grep -m3 'XCB error' "$1")"
+    else
+        pass "$2: no X error reported"
+    fi
+}
 
 start_xvfb
 
@@ -35,11 +48,7 @@ if dialog=$(find_window "$DIALOG_WINDOW" 30); then
 else
     fail "no settings dialog: $(cat "$WORK/pluie.log")"
 fi
-if grep -q 'XCB error' "$WORK/pluie.log"; then
-    fail "X errors reported: $(grep -m3 'XCB error' "$WORK/pluie.log")"
-else
-    pass "no X error reported"
-fi
+check_x_errors "$WORK/pluie.log" "dialog and rain window destroyed"
 
 # ---- The notices of a run without the settings file: each destroyed one counts as answered.
 rm -f "$WORK/Ecran.txt"
@@ -58,6 +67,7 @@ done
 wait_exit 20
 expect_eq "exit code once both notices are destroyed" "$PLUIE_EXIT" 0
 expect_eq "no settings file created" "$(settings_bytes)" none
+check_x_errors "$WORK/pluie.log" "notices destroyed"
 
 # ---- pluie-saver's own window.
 mkdir -p "$WORK/home"
@@ -68,6 +78,7 @@ if saver=$(find_window "$RAIN_WINDOW" 30); then
     xdotool windowclose "$saver"
     wait_exit 20
     expect_eq "pluie-saver: exit code once its window is destroyed" "$PLUIE_EXIT" 0
+    check_x_errors "$WORK/pluie.log" "pluie-saver's window destroyed"
 else
     fail "pluie-saver: no window: $(cat "$WORK/pluie.log")"
 fi
