@@ -89,21 +89,21 @@ std::int64_t SpinWaitReadingInput(const volatile std::int32_t& spinCount, std::u
     return i;
 }
 
-void TSaverRain::InputDuringTick::PostInput(ui::InputEvent event) {
+void TSaverRain::InputDuringTick::PostEvent(ui::WindowEvent event) {
     // As the window's own handlers take them between ticks (a left click, a key, the window
     // closed), except that a left button ends the run as it goes down, as on the covering
     // windows: the rest of the click would only come after the tick.
     const bool ends = event.Form == &rain_ && event.Control == nullptr &&
-                      (event.kind == ui::InputEvent::Kind::KeyDown ||
-                       event.kind == ui::InputEvent::Kind::CloseRequest ||
-                       ((event.kind == ui::InputEvent::Kind::MouseDown ||
-                         event.kind == ui::InputEvent::Kind::MouseClick) &&
+                      (event.kind == ui::WindowEvent::Kind::KeyDown ||
+                       event.kind == ui::WindowEvent::Kind::CloseRequest ||
+                       ((event.kind == ui::WindowEvent::Kind::MouseDown ||
+                         event.kind == ui::WindowEvent::Kind::MouseClick) &&
                         event.Button == ui::TMouseButton::mbLeft));
     if (ends && rain_.end_on_input_) {
         RequestStop();
     }
     // Everything still reaches the window, after the tick, as if read then.
-    rain_.Application().PostInput(std::move(event));
+    rain_.Application().PostEvent(std::move(event));
 }
 
 void TSaverRain::Wait() {

@@ -69,10 +69,10 @@ public:
 private:
     // Reads the input of a tick in progress: what ends the run requests the stop, and every
     // event goes on to the application's queue.
-    class InputDuringTick final : public ui::InputSink {
+    class InputDuringTick final : public ui::EventSink {
     public:
         explicit InputDuringTick(TSaverRain& rain) : rain_(rain) {}
-        void PostInput(ui::InputEvent event) override;
+        void PostEvent(ui::WindowEvent event) override;
 
     private:
         TSaverRain& rain_;

@@ -1,11 +1,14 @@
 #include "ui/Backend.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/Controls.h"
 
 namespace ui {
 
-InputEvent InputEvent::MouseClick(TForm& form, TMouseButton button, int x, int y) {
-    InputEvent e;
+WindowEvent WindowEvent::MouseClick(TForm& form, TMouseButton button, int x, int y) {
+    WindowEvent e;
     e.kind = Kind::MouseClick;
     e.Form = &form;
     e.Button = button;
@@ -14,20 +17,20 @@ InputEvent InputEvent::MouseClick(TForm& form, TMouseButton button, int x, int y
     return e;
 }
 
-InputEvent InputEvent::MouseDown(TForm& form, TMouseButton button, int x, int y) {
-    InputEvent e = MouseClick(form, button, x, y);
+WindowEvent WindowEvent::MouseDown(TForm& form, TMouseButton button, int x, int y) {
+    WindowEvent e = MouseClick(form, button, x, y);
     e.kind = Kind::MouseDown;
     return e;
 }
 
-InputEvent InputEvent::MouseUp(TForm& form, TMouseButton button, int x, int y) {
-    InputEvent e = MouseClick(form, button, x, y);
+WindowEvent WindowEvent::MouseUp(TForm& form, TMouseButton button, int x, int y) {
+    WindowEvent e = MouseClick(form, button, x, y);
     e.kind = Kind::MouseUp;
     return e;
 }
 
-InputEvent InputEvent::KeyDown(TForm& form, std::uint16_t key, TShiftState shift) {
-    InputEvent e;
+WindowEvent WindowEvent::KeyDown(TForm& form, std::uint16_t key, TShiftState shift) {
+    WindowEvent e;
     e.kind = Kind::KeyDown;
     e.Form = &form;
     e.Key = key;
@@ -35,21 +38,21 @@ InputEvent InputEvent::KeyDown(TForm& form, std::uint16_t key, TShiftState shift
     return e;
 }
 
-InputEvent InputEvent::KeyDown(TControl& control, std::uint16_t key, TShiftState shift) {
-    InputEvent e = KeyDown(control.Parent(), key, shift);
+WindowEvent WindowEvent::KeyDown(TControl& control, std::uint16_t key, TShiftState shift) {
+    WindowEvent e = KeyDown(control.Parent(), key, shift);
     e.Control = &control;
     return e;
 }
 
-InputEvent InputEvent::CloseRequest(TForm& form) {
-    InputEvent e;
+WindowEvent WindowEvent::CloseRequest(TForm& form) {
+    WindowEvent e;
     e.kind = Kind::CloseRequest;
     e.Form = &form;
     return e;
 }
 
-InputEvent InputEvent::ControlClick(TControl& control, int value) {
-    InputEvent e;
+WindowEvent WindowEvent::ControlClick(TControl& control, int value) {
+    WindowEvent e;
     e.kind = Kind::ControlClick;
     e.Form = &control.Parent();
     e.Control = &control;
@@ -57,8 +60,8 @@ InputEvent InputEvent::ControlClick(TControl& control, int value) {
     return e;
 }
 
-InputEvent InputEvent::TextEdited(TControl& edit, std::string text) {
-    InputEvent e;
+WindowEvent WindowEvent::TextEdited(TControl& edit, std::string text) {
+    WindowEvent e;
     e.kind = Kind::TextEdited;
     e.Form = &edit.Parent();
     e.Control = &edit;
@@ -66,12 +69,55 @@ InputEvent InputEvent::TextEdited(TControl& edit, std::string text) {
     return e;
 }
 
-InputEvent InputEvent::Expose(TForm& form, const TRect& area) {
-    InputEvent e;
+WindowEvent WindowEvent::Expose(TForm& form, const TRect& area) {
+    WindowEvent e;
     e.kind = Kind::Expose;
     e.Form = &form;
     e.Area = area;
     return e;
+}
+
+WindowEvent WindowEvent::PointerMoved(TForm& form, int x, int y) {
+    WindowEvent e;
+    e.kind = Kind::PointerMoved;
+    e.Form = &form;
+    e.X = x;
+    e.Y = y;
+    return e;
+}
+
+WindowEvent WindowEvent::Wheel(TForm& form, int notches) {
+    WindowEvent e;
+    e.kind = Kind::Wheel;
+    e.Form = &form;
+    e.Value = notches;
+    return e;
+}
+
+WindowEvent WindowEvent::ActivationLost(TForm& form) {
+    WindowEvent e;
+    e.kind = Kind::ActivationLost;
+    e.Form = &form;
+    return e;
+}
+
+WindowEvent WindowEvent::WindowGone(TForm& form) {
+    WindowEvent e;
+    e.kind = Kind::WindowGone;
+    e.Form = &form;
+    return e;
+}
+
+int WholePixelScale(double devicePixelsPerPixel) {
+    // Not a number, or below 1.5, gives 1; beyond any screen's density is held at 64.
+    if (!(devicePixelsPerPixel >= 1.5)) {
+        return 1;
+    }
+    return static_cast<int>(std::lround(std::min(devicePixelsPerPixel, 64.0)));
+}
+
+int WholePixelScaleOfDpi(unsigned dpi) {
+    return WholePixelScale(static_cast<double>(dpi) / 96.0);
 }
 
 } // namespace ui

@@ -41,6 +41,12 @@ constexpr std::uint16_t vkF1 = 0x70;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+// WheelDelta: the notches turned, + away from the user.
+using TMouseWheelEvent = std::function<void(TObject* Sender, int WheelDelta)>;
+
 // Results of a modal window.
 using TModalResult = int;
 constexpr TModalResult mrNone = 0;

@@ -294,7 +294,7 @@ void TForm::AfterConstruction() {
     }
 }
 
-void TForm::DispatchInput(const InputEvent& event) {
+void TForm::DispatchInput(const WindowEvent& event) {
     if (!visible_ || !enabled_) {
         return; // a hidden or disabled window gets no input
     }
@@ -303,17 +303,17 @@ void TForm::DispatchInput(const InputEvent& event) {
             return;
         }
         switch (event.kind) {
-        case InputEvent::Kind::ControlClick:
+        case WindowEvent::Kind::ControlClick:
             // A click into a box or a radio group gives it the keyboard, caret where clicked.
             if (IsTabStop(*event.Control)) {
                 FocusControl(*event.Control, TFocusCause::Click);
             }
             event.Control->UserClick(event.Value);
             break;
-        case InputEvent::Kind::TextEdited:
+        case WindowEvent::Kind::TextEdited:
             event.Control->UserText(event.Text);
             break;
-        case InputEvent::Kind::KeyDown:
+        case WindowEvent::Kind::KeyDown:
             if (event.Key == vkTab && (event.Shift & (ssCtrl | ssAlt)) == 0) {
                 FocusNext((event.Shift & ssShift) != 0);
             } else {
@@ -326,17 +326,43 @@ void TForm::DispatchInput(const InputEvent& event) {
         return;
     }
     switch (event.kind) {
-    case InputEvent::Kind::MouseClick:
+    case WindowEvent::Kind::MouseClick:
+        if (OnMouseDown) {
+            OnMouseDown(this, event.Button, event.Shift, event.X, event.Y);
+        }
         if (event.Button == TMouseButton::mbLeft && OnClick) {
             OnClick(this);
         }
         break;
-    case InputEvent::Kind::MouseDown:
+    case WindowEvent::Kind::MouseDown:
         if (event.Button == TMouseButton::mbLeft) {
             left_pressed_ = true;
         }
+        if (OnMouseDown) {
+            OnMouseDown(this, event.Button, event.Shift, event.X, event.Y);
+        }
         break;
-    case InputEvent::Kind::MouseUp:
+    case WindowEvent::Kind::PointerMoved:
+        if (OnMouseMove) {
+            OnMouseMove(this, event.Shift, event.X, event.Y);
+        }
+        break;
+    case WindowEvent::Kind::Wheel:
+        if (OnMouseWheel) {
+            OnMouseWheel(this, event.Value);
+        }
+        break;
+    case WindowEvent::Kind::ActivationLost:
+        if (OnDeactivate) {
+            OnDeactivate(this);
+        }
+        break;
+    case WindowEvent::Kind::WindowGone:
+        if (OnWindowGone) {
+            OnWindowGone(this);
+        }
+        break;
+    case WindowEvent::Kind::MouseUp:
         if (event.Button == TMouseButton::mbLeft && left_pressed_) {
             left_pressed_ = false;
             const bool inside = event.X >= 0 && event.Y >= 0 && event.X < surface_.Width() &&
@@ -346,7 +372,7 @@ void TForm::DispatchInput(const InputEvent& event) {
             }
         }
         break;
-    case InputEvent::Kind::KeyDown: {
+    case WindowEvent::Kind::KeyDown: {
         // Tab and Shift+Tab move the focus; they never reach the window's key handler.
         const bool focusKey = event.Key == vkTab && (event.Shift & (ssCtrl | ssAlt)) == 0;
         if (focusKey) {
@@ -357,7 +383,7 @@ void TForm::DispatchInput(const InputEvent& event) {
         }
         break;
     }
-    case InputEvent::Kind::CloseRequest:
+    case WindowEvent::Kind::CloseRequest:
         Close();
         break;
     default:
@@ -486,7 +512,7 @@ void TApplication::UnregisterTimer(TTimer& timer) {
     std::erase(timers_, &timer);
 }
 
-void TApplication::PostInput(InputEvent event) {
+void TApplication::PostEvent(WindowEvent event) {
     queue_.push_back(Message{false, std::move(event)});
 }
 
@@ -534,7 +560,7 @@ bool TApplication::ProcessMessage(bool takeQuit) {
             FlushAll();
             return true;
         }
-        InputEvent input = std::move(it->input);
+        WindowEvent input = std::move(it->input);
         queue_.erase(it);
         Dispatch(input);
         return true;
@@ -554,11 +580,11 @@ bool TApplication::ProcessMessage(bool takeQuit) {
     return true;
 }
 
-void TApplication::Dispatch(const InputEvent& event) {
+void TApplication::Dispatch(const WindowEvent& event) {
     if (event.Form == nullptr || !Owns(event.Form)) {
         return; // its window is gone
     }
-    if (event.kind == InputEvent::Kind::Expose) {
+    if (event.kind == WindowEvent::Kind::Expose) {
         event.Form->Exposed(event.Area);
         return;
     }

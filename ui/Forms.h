@@ -77,9 +77,24 @@ public:
     TFont Font;
     // No window of the library has scroll bars: its client area is its surface.
 
+    // Where the window goes (the program's own window unless set); read when the window is
+    // made, so set before it exists.
+    WindowPlace Placement;
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnClick;
     TKeyEvent OnKeyDown;
+    // Any mouse button pressed on the client area (before OnClick, which is the left button's
+    // press and release).
+    TMouseEvent OnMouseDown;
+    // The pointer moved over the client area.
+    TMouseMoveEvent OnMouseMove;
+    TMouseWheelEvent OnMouseWheel;
+    // Another program's window took the keyboard from this one.
+    TNotifyEvent OnDeactivate;
+    // The window no longer exists (its owner destroyed it, or the display went away): nothing
+    // drawn is seen any more. Without a handler the form is left as it is.
+    TNotifyEvent OnWindowGone;
 
     TApplication& Application() const { return app_; }
 
@@ -121,7 +136,7 @@ public:
     void AddControl(TControl& control);
     void RemoveControl(TControl& control);
     void SetEnabled(bool enabled);
-    void DispatchInput(const InputEvent& event);
+    void DispatchInput(const WindowEvent& event);
     // The system asked for `area` to be painted again: it shows the form's colour, in the
     // surface too, and is pushed now; only later drawing fills it again. Nothing for a hidden
     // window.
@@ -155,7 +170,7 @@ private:
     void FocusNext(bool backwards);
 };
 
-class TApplication : public InputSink {
+class TApplication : public EventSink {
 public:
     // exePath: the program file as started; the title is derived from it.
     TApplication(Backend& backend, const std::string& exePath);
@@ -207,7 +222,7 @@ public:
     void DestroyForms();
 
     // Used by the library.
-    void PostInput(InputEvent event) override;
+    void PostEvent(WindowEvent event) override;
     void RegisterTimer(TTimer& timer);
     void UnregisterTimer(TTimer& timer);
     void FormDestroyed(TForm& form);
@@ -221,7 +236,7 @@ public:
 private:
     struct Message {
         bool quit = false;
-        InputEvent input;
+        WindowEvent input;
     };
     template <class T> T* Construct(T** ref);
     // One step of a loop; false when there was nothing to do.
@@ -229,7 +244,7 @@ private:
     void Idle();
     // Pushes the changes of the windows whose push is due by `by` (all when empty).
     void FlushDue(std::optional<Instant> by);
-    void Dispatch(const InputEvent& event);
+    void Dispatch(const WindowEvent& event);
     void DispatchTimer(TTimer& timer);
     TForm* FindForm(const TForm* form) const;
 

@@ -24,11 +24,12 @@ public:
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override {
         return inner_.CreateNativeWindow(form);
     }
+    std::vector<Monitor> Monitors() override { return inner_.Monitors(); }
     std::unique_ptr<NativeNotice> OpenNotice(const NoticeRequest& request) override {
         return inner_.OpenNotice(request);
     }
-    void Poll(InputSink& sink) override { inner_.Poll(sink); }
-    void Wait(std::optional<Instant> deadline, InputSink& sink) override {
+    void Poll(EventSink& sink) override { inner_.Poll(sink); }
+    void Wait(std::optional<Instant> deadline, EventSink& sink) override {
         inner_.Wait(deadline, sink);
     }
     void HandlerFinished() override { inner_.HandlerFinished(); }

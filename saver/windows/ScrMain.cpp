@@ -120,7 +120,7 @@ int FullScreen(ui::win32::Win32Backend& win32, const std::filesystem::path& fold
     if (group) {
         place.Run = group->Run();
     }
-    const int scale = saver::ScrPixelScale(saver::windows::MonitorDpi(place.Left, place.Top));
+    const int scale = saver::ScrPixelScale(ui::win32::MonitorDpi(place.Left, place.Top));
     const ui::TSize screen{(place.Width + scale - 1) / scale, (place.Height + scale - 1) / scale};
     const saver::SaverSettings settings = ReadSettings(win32, folder, !monitor, screen);
     saver::SaverBackend backend(win32, std::cerr);

@@ -47,7 +47,7 @@ public:
             // monitor, and its DPI is that monitor's.
             SetWindowPos(hwnd_, nullptr, place_.Left, place_.Top, place_.Width, place_.Height,
                          SWP_NOZORDER | SWP_NOACTIVATE);
-            window_->SetPixelScale(ScrPixelScale(MonitorDpi(place_.Left, place_.Top)));
+            window_->SetPixelScale(ScrPixelScale(ui::win32::MonitorDpi(place_.Left, place_.Top)));
             SetWindowSubclass(hwnd_, InputProc, 1, reinterpret_cast<DWORD_PTR>(this));
         }
     }
@@ -295,7 +295,7 @@ private:
             const ui::TRect area = ui::win32::PaintFromSurface(
                 hwnd, self->form_.Surface(), static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
             if (!area.IsEmpty()) {
-                self->form_.Application().PostInput(ui::InputEvent::Expose(self->form_, area));
+                self->form_.Application().PostEvent(ui::WindowEvent::Expose(self->form_, area));
             }
             return 0;
         }
@@ -330,30 +330,6 @@ private:
 std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> window,
                                              const FullScreenPlace& place) {
     return std::make_unique<FullScreenWindow>(std::move(window), place);
-}
-
-unsigned MonitorDpi(int x, int y) {
-    // GetDpiForMonitor is in shcore.dll from Windows 8.1 on: looked up, not imported, so that
-    // the program still starts where it is missing.
-    using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-    static const auto getDpi = [] {
-        HMODULE shcore = LoadLibraryW(L"shcore.dll");
-        return shcore == nullptr ? nullptr
-                                 : reinterpret_cast<GetDpiForMonitor>(reinterpret_cast<void*>(
-                                       GetProcAddress(shcore, "GetDpiForMonitor")));
-    }();
-    HMONITOR monitor = MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTOPRIMARY);
-    UINT dpiX = 0;
-    UINT dpiY = 0;
-    constexpr int kEffectiveDpi = 0; // MDT_EFFECTIVE_DPI
-    if (getDpi != nullptr && monitor != nullptr &&
-        SUCCEEDED(getDpi(monitor, kEffectiveDpi, &dpiX, &dpiY)) && dpiX != 0) {
-        return dpiX;
-    }
-    HDC dc = GetDC(nullptr);
-    const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-    ReleaseDC(nullptr, dc);
-    return dpi > 0 ? static_cast<unsigned>(dpi) : 96;
 }
 
 namespace {

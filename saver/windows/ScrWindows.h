@@ -34,10 +34,6 @@ struct FullScreenPlace {
 std::unique_ptr<ui::NativeWindow> EndOnInput(std::unique_ptr<ui::NativeWindow> window,
                                              const FullScreenPlace& place);
 
-// The DPI of the monitor that holds the desktop's point (x, y), as this process sees it (the
-// system's DPI where the system knows no DPI per monitor).
-unsigned MonitorDpi(int x, int y);
-
 // The thread's windows made from now on are not DPI aware: the system stretches them as it
 // does the program's (the settings dialog keeps its pixel layout). Nothing where the system
 // has no such setting.

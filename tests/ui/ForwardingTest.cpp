@@ -26,10 +26,11 @@ public:
     MOCK_METHOD(ui::ShowState, LauncherShowState, (), (const, override));
     MOCK_METHOD(bool, CanArmTimer, (), (override));
     MOCK_METHOD(std::unique_ptr<ui::NativeWindow>, CreateNativeWindow, (ui::TForm&), (override));
+    MOCK_METHOD(std::vector<ui::Monitor>, Monitors, (), (override));
     MOCK_METHOD(std::unique_ptr<ui::NativeNotice>, OpenNotice, (const ui::NoticeRequest&),
                 (override));
-    MOCK_METHOD(void, Poll, (ui::InputSink&), (override));
-    MOCK_METHOD(void, Wait, (std::optional<ui::Instant>, ui::InputSink&), (override));
+    MOCK_METHOD(void, Poll, (ui::EventSink&), (override));
+    MOCK_METHOD(void, Wait, (std::optional<ui::Instant>, ui::EventSink&), (override));
     MOCK_METHOD(void, HandlerFinished, (), (override));
 };
 
@@ -45,9 +46,9 @@ public:
     MOCK_METHOD(std::shared_ptr<ui::TPixel[]>, SurfaceMemory, (ui::TSize), (override));
 };
 
-class Sink final : public ui::InputSink {
+class Sink final : public ui::EventSink {
 public:
-    void PostInput(ui::InputEvent) override {}
+    void PostEvent(ui::WindowEvent) override {}
 };
 
 class NoticeStub final : public ui::NativeNotice {

@@ -1,6 +1,6 @@
 // The Qt backend under the offscreen platform: how a form and its controls are mirrored as
 // widgets, how library state reaches them without coming back as input, how Qt input becomes
-// the library's InputEvents, how pixels are pushed and exposed, and how notices and waits
+// the library's WindowEvents, how pixels are pushed and exposed, and how notices and waits
 // behave inside a real TApplication loop.
 
 #include "ui/qt/QtBackend.h"
@@ -31,8 +31,8 @@
 
 namespace {
 
-using ui::InputEvent;
-using Kind = ui::InputEvent::Kind;
+using ui::WindowEvent;
+using Kind = ui::WindowEvent::Kind;
 
 // One backend (one QApplication) for the whole run, gone before the process exits.
 class QtEnvironment final : public ::testing::Environment {
@@ -55,17 +55,17 @@ ui::qt::QtBackend& Backend() {
 }
 
 // Keeps what the user did; an expose goes to its form as the library's loop hands it on.
-class Recorder final : public ui::InputSink {
+class Recorder final : public ui::EventSink {
 public:
-    void PostInput(InputEvent event) override {
-        if (event.kind == InputEvent::Kind::Expose) {
+    void PostEvent(WindowEvent event) override {
+        if (event.kind == WindowEvent::Kind::Expose) {
             event.Form->Exposed(event.Area);
             ++Exposes;
         } else {
             Events.push_back(std::move(event));
         }
     }
-    std::vector<InputEvent> Events;
+    std::vector<WindowEvent> Events;
     int Exposes = 0;
 };
 
@@ -189,9 +189,9 @@ protected:
         QWidget* w = Native(form).Widget();
         return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
-    std::vector<InputEvent> Take() {
+    std::vector<WindowEvent> Take() {
         Drain();
-        std::vector<InputEvent> out;
+        std::vector<WindowEvent> out;
         out.swap(input.Events);
         return out;
     }
@@ -266,15 +266,14 @@ TEST_P(Placement, PositionChoosesTheDesignedOrTheSystemsSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, Placement,
-    ::testing::Values(
-        PlacementCase{"SizeableDefaultPosOnly", ui::TBorderStyle::bsSizeable,
-                      ui::TPosition::poDefaultPosOnly, true},
-        PlacementCase{"SingleDefaultPosOnly", ui::TBorderStyle::bsSingle,
-                      ui::TPosition::poDefaultPosOnly, true},
-        PlacementCase{"SizeableDefault", ui::TBorderStyle::bsSizeable, ui::TPosition::poDefault,
-                      false},
-        PlacementCase{"SingleDefault", ui::TBorderStyle::bsSingle, ui::TPosition::poDefault,
-                      false}),
+    ::testing::Values(PlacementCase{"SizeableDefaultPosOnly", ui::TBorderStyle::bsSizeable,
+                                    ui::TPosition::poDefaultPosOnly, true},
+                      PlacementCase{"SingleDefaultPosOnly", ui::TBorderStyle::bsSingle,
+                                    ui::TPosition::poDefaultPosOnly, true},
+                      PlacementCase{"SizeableDefault", ui::TBorderStyle::bsSizeable,
+                                    ui::TPosition::poDefault, false},
+                      PlacementCase{"SingleDefault", ui::TBorderStyle::bsSingle,
+                                    ui::TPosition::poDefault, false}),
     [](const ::testing::TestParamInfo<PlacementCase>& p) { return std::string(p.param.Name); });
 
 TEST_F(QtBackendTest, EveryShownControlSitsAtItsPlaceWithItsFont) {
@@ -431,7 +430,7 @@ TEST_F(QtBackendTest, TheBoxGivenTheKeyboardHasItsTextSelectedButNotOneClickedIn
     EXPECT_EQ(speed->selectedText(), "0");
     (void)Take();
     QTest::keyClicks(speed, "5");
-    std::vector<InputEvent> events = Take();
+    std::vector<WindowEvent> events = Take();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().kind, Kind::TextEdited);
     EXPECT_EQ(events.back().Text, "5");
@@ -457,7 +456,7 @@ TEST_F(QtBackendTest, TypingReportsTheWholeNewText) {
     (void)Take();
     QTest::keyClicks(speed, "12");
     std::vector<std::string> texts;
-    for (const InputEvent& e : Take()) {
+    for (const WindowEvent& e : Take()) {
         if (e.kind == Kind::TextEdited) {
             EXPECT_EQ(e.Control, &dialog->Speed);
             EXPECT_EQ(e.Form, dialog);
@@ -481,7 +480,7 @@ TEST_F(QtBackendTest, MaxLengthStopsTypingButNotTheProgramsTexts) {
     EXPECT_EQ(speed->text(), "1234");
     std::vector<std::string> texts;
     int keys = 0;
-    for (const InputEvent& e : Take()) {
+    for (const WindowEvent& e : Take()) {
         keys += e.kind == Kind::KeyDown ? 1 : 0;
         if (e.kind == Kind::TextEdited) {
             texts.push_back(e.Text);
@@ -503,7 +502,7 @@ TEST_F(QtBackendTest, ArrowKeysInTheBuddyBoxAreReportedForItAndLeftToTheLibrary)
     (void)Take();
     PressKey(speed, Qt::Key_Up);
     PressKey(speed, Qt::Key_Down, Qt::ShiftModifier);
-    const std::vector<InputEvent> events = Take();
+    const std::vector<WindowEvent> events = Take();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, Kind::KeyDown);
     EXPECT_EQ(events[0].Control, &dialog->Speed);
@@ -538,7 +537,7 @@ TEST_F(QtBackendTest, ClicksOnRadioArrowsAndButtonsAreControlClicks) {
         SCOPED_TRACE(c.Control->Name + " " + std::to_string(c.Value));
         (void)Take();
         QTest::mouseClick(c.Target, Qt::LeftButton);
-        const std::vector<InputEvent> events = Take();
+        const std::vector<WindowEvent> events = Take();
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].kind, Kind::ControlClick);
         EXPECT_EQ(events[0].Form, dialog);
@@ -579,7 +578,7 @@ TEST_P(RainKeys, KeyPressBecomesKeyDownWithItsVirtualCode) {
     rain->Show();
     (void)Take();
     PressKey(Native(*rain).Widget(), c.QtKey, c.Modifiers);
-    const std::vector<InputEvent> events = Take();
+    const std::vector<WindowEvent> events = Take();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, Kind::KeyDown);
     EXPECT_EQ(events[0].Form, rain);
@@ -625,7 +624,7 @@ TEST_F(QtBackendTest, MouseButtonsAndCloseRequestsReachTheRainWindow) {
     QTest::mouseClick(w, Qt::MiddleButton);
     EXPECT_FALSE(w->close()); // the library decides; the window stays
     EXPECT_TRUE(w->isVisible());
-    const std::vector<InputEvent> events = Take();
+    const std::vector<WindowEvent> events = Take();
     ASSERT_EQ(events.size(), 7u);
     EXPECT_EQ(events[0].kind, Kind::MouseDown);
     EXPECT_EQ(events[0].Button, ui::TMouseButton::mbLeft);
@@ -653,7 +652,7 @@ TEST_F(QtBackendTest, OnlyALeftPressAndItsReleaseOnTheWindowClickIt) {
     QWidget* w = Native(*rain).Widget();
     (void)Take();
     const auto deliver = [&] {
-        for (const InputEvent& e : Take()) {
+        for (const WindowEvent& e : Take()) {
             rain->DispatchInput(e);
         }
     };

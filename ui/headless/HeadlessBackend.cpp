@@ -96,6 +96,13 @@ HeadlessBackend::HeadlessBackend(TSize screen, std::uint32_t startSeconds)
 
 HeadlessBackend::~HeadlessBackend() = default;
 
+std::vector<Monitor> HeadlessBackend::Monitors() {
+    if (!MonitorList.empty()) {
+        return MonitorList;
+    }
+    return {Monitor{TRect{0, 0, screen_.Width, screen_.Height}, 1, true}};
+}
+
 std::unique_ptr<NativeWindow> HeadlessBackend::CreateNativeWindow(TForm& form) {
     windows_.emplace_back();
     windows_.back().Form = &form;
@@ -131,7 +138,7 @@ void HeadlessBackend::At(Instant when, std::function<void()> action) {
     actions_.push_back(Action{when, next_order_++, std::move(action)});
 }
 
-void HeadlessBackend::Post(PendingInput input) {
+void HeadlessBackend::Post(PendingEvents input) {
     pending_.push_back(std::move(input));
 }
 
@@ -141,23 +148,23 @@ void HeadlessBackend::Click(TForm& form, int x, int y, TMouseButton button) {
 }
 
 void HeadlessBackend::Press(TForm& form, int x, int y, TMouseButton button) {
-    Post(InputEvent::MouseDown(form, button, x, y));
+    Post(WindowEvent::MouseDown(form, button, x, y));
 }
 
 void HeadlessBackend::Release(TForm& form, int x, int y, TMouseButton button) {
-    Post(InputEvent::MouseUp(form, button, x, y));
+    Post(WindowEvent::MouseUp(form, button, x, y));
 }
 
 void HeadlessBackend::Key(TForm& form, std::uint16_t key, TShiftState shift) {
-    Post(InputEvent::KeyDown(form, key, shift));
+    Post(WindowEvent::KeyDown(form, key, shift));
 }
 
 void HeadlessBackend::CloseRequest(TForm& form) {
-    Post(InputEvent::CloseRequest(form));
+    Post(WindowEvent::CloseRequest(form));
 }
 
 void HeadlessBackend::ClickControl(TControl& control, int value) {
-    Post(InputEvent::ControlClick(control, value));
+    Post(WindowEvent::ControlClick(control, value));
 }
 
 void HeadlessBackend::Type(TEdit& edit, const std::string& text) {
@@ -168,7 +175,7 @@ void HeadlessBackend::Type(TEdit& edit, const std::string& text) {
 }
 
 void HeadlessBackend::ReplaceText(TEdit& edit, const std::string& text) {
-    Post(InputEvent::TextEdited(edit, text));
+    Post(WindowEvent::TextEdited(edit, text));
 }
 
 void HeadlessBackend::Expose(TForm& form, const TRect& area) {
@@ -180,11 +187,11 @@ void HeadlessBackend::Expose(TForm& form, const TRect& area) {
             }
         }
     }
-    Post(InputEvent::Expose(form, area));
+    Post(WindowEvent::Expose(form, area));
 }
 
 void HeadlessBackend::KeyIn(TControl& control, std::uint16_t key, TShiftState shift) {
-    Post(InputEvent::KeyDown(control, key, shift));
+    Post(WindowEvent::KeyDown(control, key, shift));
 }
 
 const HeadlessBackend::Window* HeadlessBackend::Find(const TForm& form) const {
@@ -216,7 +223,7 @@ void HeadlessBackend::RunDueActions() {
     }
 }
 
-void HeadlessBackend::Poll(InputSink& sink) {
+void HeadlessBackend::Poll(EventSink& sink) {
     ThrowIfFailed();
     RunDueActions();
     if (pending_.empty()) {
@@ -224,7 +231,7 @@ void HeadlessBackend::Poll(InputSink& sink) {
     }
     // One event per poll: the library dispatches it before it polls again, so a typed
     // character is resolved against the box's text with the characters before it.
-    PendingInput input = std::move(pending_.front());
+    PendingEvents input = std::move(pending_.front());
     pending_.pop_front();
     if (auto* typed = std::get_if<TypedCharacter>(&input)) {
         // A character typed into a box whose window is gone reaches nothing.
@@ -235,12 +242,12 @@ void HeadlessBackend::Poll(InputSink& sink) {
         // Typed over a whole selected text, the character replaces it; else it is added at the
         // end, where the caret is.
         const TEdit& edit = *typed->Edit;
-        sink.PostInput(InputEvent::TextEdited(
+        sink.PostEvent(WindowEvent::TextEdited(
             *typed->Edit,
             (edit.WholeTextSelected() ? std::string() : edit.Text()) + typed->Character));
         return;
     }
-    sink.PostInput(std::move(std::get<InputEvent>(input)));
+    sink.PostEvent(std::move(std::get<WindowEvent>(input)));
 }
 
 std::optional<Instant> HeadlessBackend::NextEvent() const {
@@ -259,7 +266,7 @@ std::optional<Instant> HeadlessBackend::NextEvent() const {
     return next;
 }
 
-void HeadlessBackend::Wait(std::optional<Instant> deadline, InputSink& sink) {
+void HeadlessBackend::Wait(std::optional<Instant> deadline, EventSink& sink) {
     ThrowIfFailed();
     if (!pending_.empty()) {
         Poll(sink);

@@ -34,15 +34,19 @@ public:
     bool CanArmTimer() override { return !RefuseTimers; }
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
     std::unique_ptr<NativeNotice> OpenNotice(const NoticeRequest& request) override;
-    void Poll(InputSink& sink) override;
-    void Wait(std::optional<Instant> deadline, InputSink& sink) override;
+    void Poll(EventSink& sink) override;
+    void Wait(std::optional<Instant> deadline, EventSink& sink) override;
     void HandlerFinished() override;
+    // MonitorList when set, else one primary monitor of the screen's size at (0, 0), scale 1.
+    std::vector<Monitor> Monitors() override;
 
     // ---- Settings of the run
     VirtualClock& Virtual() { return clock_; }
     TFormatSettings Locale;
     ShowState Launcher = ShowState::Normal;
     bool RefuseTimers = false;
+    // The monitors the run sees, any number, sizes and scales (the primary one first).
+    std::vector<Monitor> MonitorList;
     // Virtual time that every dispatched handler costs (0: handlers take no time).
     Duration HandlerCost{0};
     // Notices are answered with OK this long after they open, unless AutoAnswer is off.
@@ -126,8 +130,8 @@ private:
         TEdit* Edit;
         std::string Character;
     };
-    using PendingInput = std::variant<InputEvent, TypedCharacter>;
-    void Post(PendingInput input);
+    using PendingEvents = std::variant<WindowEvent, TypedCharacter>;
+    void Post(PendingEvents input);
     void RunDueActions();
     [[noreturn]] void Fail(const std::string& cause);
     void ThrowIfFailed() const;
@@ -138,7 +142,7 @@ private:
     std::deque<Window> windows_;
     std::vector<Action> actions_;
     std::uint64_t next_order_ = 0;
-    std::deque<PendingInput> pending_;
+    std::deque<PendingEvents> pending_;
     std::optional<std::size_t> open_notice_;
     std::optional<std::string> failure_;
 };

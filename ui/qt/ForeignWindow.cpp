@@ -76,7 +76,8 @@ public:
         }
         // A round trip: the server has then carried out every put still queued and the lines
         // above, so the window is as it is left when the run ends, not a moment later.
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         xcb_disconnect(connection_);
     }
 
@@ -275,7 +276,7 @@ private:
                 const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
                 if (expose->window == window_) {
                     // In the form's pixels: every one that the exposed area touches.
-                    form_.Application().PostInput(InputEvent::Expose(
+                    form_.Application().PostEvent(WindowEvent::Expose(
                         form_, TRect{expose->x / scale_, expose->y / scale_,
                                      (expose->x + expose->width + scale_ - 1) / scale_,
                                      (expose->y + expose->height + scale_ - 1) / scale_}));

@@ -1,5 +1,7 @@
 #include "ui/qt/QtBackend.h"
 
+#include "ui/qt/Monitors.h"
+
 #include "ui/qt/DisplayCheck.h"
 #include "ui/qt/QtNotice.h"
 #include "ui/qt/QtWindow.h"
@@ -81,7 +83,9 @@ public:
 QtBackend::QtBackend(int& argc, char** argv) : argc_(argc) {
     PreferX11();
     // Held until Qt has its own connection (see DisplayCheck).
-    const DisplayCheck display(ChooseDisplay(argc, argv));
+    const DisplayChoice choice = ChooseDisplay(argc, argv);
+    x_display_ = choice.XDisplay;
+    const DisplayCheck display(choice);
     if (!display.Problem().empty()) {
         throw DisplayUnusable(display.Problem());
     }
@@ -137,11 +141,7 @@ void QtBackend::Unwatch(QWidget& widget) {
 }
 
 int WholeScale(double devicePixelRatio) {
-    // Not a number, or below 1, gives 1; beyond any screen's ratio is held there.
-    if (!(devicePixelRatio >= 1.5)) {
-        return 1;
-    }
-    return static_cast<int>(std::lround(std::min(devicePixelRatio, 64.0)));
+    return WholePixelScale(devicePixelRatio);
 }
 
 std::optional<TSize> QtBackend::PrimaryScreenSize() const {
@@ -166,6 +166,32 @@ int QtBackend::ScaleAt(int x, int y) const {
     return WholeScale(found != nullptr ? found->devicePixelRatio() : 1.0);
 }
 
+std::vector<Monitor> QtBackend::Monitors() {
+    std::vector<Monitor> out;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        for (const TRect& area :
+             ReportedMonitors(x_display_.empty() ? nullptr : x_display_.c_str())) {
+            out.push_back(Monitor{area, ScaleAt(area.Left, area.Top), out.empty()});
+        }
+    }
+    if (out.empty()) {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            const QRect g = screen->geometry();
+            const qreal ratio = screen->devicePixelRatio();
+            const TRect area{g.x(), g.y(), g.x() + static_cast<int>(g.width() * ratio),
+                             g.y() + static_cast<int>(g.height() * ratio)};
+            const Monitor monitor{area, WholeScale(ratio), screen == primary};
+            if (monitor.Primary) {
+                out.insert(out.begin(), monitor);
+            } else {
+                out.push_back(monitor);
+            }
+        }
+    }
+    return out;
+}
+
 void QtBackend::SetApplicationIcon(std::span<const std::uint8_t> png) {
     QPixmap icon;
     if (icon.loadFromData(png.data(), static_cast<uint>(png.size()), "PNG")) {
@@ -181,7 +207,7 @@ std::unique_ptr<NativeNotice> QtBackend::OpenNotice(const NoticeRequest& request
     return std::make_unique<QtNotice>(*this, request);
 }
 
-void QtBackend::Queue(InputEvent event) {
+void QtBackend::Queue(WindowEvent event) {
     pending_.Add(std::move(event));
 }
 
@@ -193,7 +219,7 @@ void QtBackend::RemoveEventReader(const void* key) {
     std::erase_if(readers_, [key](const auto& reader) { return reader.first == key; });
 }
 
-void QtBackend::Poll(InputSink& sink) {
+void QtBackend::Poll(EventSink& sink) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     for (const auto& reader : readers_) {
         reader.second();
@@ -201,7 +227,7 @@ void QtBackend::Poll(InputSink& sink) {
     pending_.Deliver(sink);
 }
 
-void QtBackend::Wait(std::optional<Instant> deadline, InputSink& sink) {
+void QtBackend::Wait(std::optional<Instant> deadline, EventSink& sink) {
     if (!pending_.Empty()) {
         pending_.Deliver(sink);
         return;

@@ -11,7 +11,7 @@
 //   expose) shows the surface as it is and is queued for the library as an expose; the
 //   library then paints the area with the form's colour and pushes it.
 // - The controls of a form are mirrored as child widgets at their designed places; their
-//   signals and events only append InputEvents to the backend's list. Poll and Wait hand the
+//   signals and events only append WindowEvents to the backend's list. Poll and Wait hand the
 //   list to the library, so no library code ever runs inside a Qt handler.
 // - Wait arms a precise single-shot QTimer at the deadline and runs one
 //   processEvents(WaitForMoreEvents): it returns when input, a system event or the timer
@@ -69,8 +69,12 @@ public:
     const TFormatSettings& FormatSettings() const override { return format_; }
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
     std::unique_ptr<NativeNotice> OpenNotice(const NoticeRequest& request) override;
-    void Poll(InputSink& sink) override;
-    void Wait(std::optional<Instant> deadline, InputSink& sink) override;
+    void Poll(EventSink& sink) override;
+    void Wait(std::optional<Instant> deadline, EventSink& sink) override;
+    // On X, the monitors as the X server reports them (ReportedMonitors: Qt may see one
+    // screen where there are several); otherwise, or when the server reports none, Qt's
+    // screens.
+    std::vector<Monitor> Monitors() override;
 
     // The icon of every window (PNG data); an unreadable picture leaves Qt's default.
     void SetApplicationIcon(std::span<const std::uint8_t> png);
@@ -84,7 +88,7 @@ public:
     int ScaleAt(int x, int y) const;
 
     // Used by the windows: input seen by a widget, handed to the library by Poll or Wait.
-    void Queue(InputEvent event);
+    void Queue(WindowEvent event);
 
     // A top-level widget whose X window another program may destroy (a task manager, a
     // window manager, xdotool windowclose): when the server reports it gone, `destroyed` runs
@@ -105,12 +109,13 @@ private:
     class DestroyFilter;
 
     int argc_;
+    std::string x_display_; // the X display's name as given; empty: $DISPLAY
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<QTimer> wake_;
     SteadyClock clock_;
     TFormatSettings format_;
     std::string font_family_;
-    PendingInput pending_;
+    PendingEvents pending_;
     std::unique_ptr<DestroyFilter> destroy_filter_;
     std::vector<std::pair<const void*, std::function<void()>>> readers_;
 };

@@ -164,7 +164,7 @@ void QtWindow::DestroyedByOthers() {
     // As a close request would: the dialog ends, the main window ends the program. The window
     // gets no pixels from now on; Qt still holds it until the library lets the form go.
     destroyed_by_others_ = true;
-    Queue(InputEvent::CloseRequest(form_));
+    Queue(WindowEvent::CloseRequest(form_));
 }
 
 QWidget* QtWindow::Widget() const {
@@ -216,7 +216,7 @@ void QtWindow::BuildControls() {
             widget->installEventFilter(new KeyFilter(*this, edit, widget));
             QObject::connect(widget, &QLineEdit::textEdited, widget,
                              [this, &edit](const QString& text) {
-                                 Queue(InputEvent::TextEdited(edit, text.toStdString()));
+                                 Queue(WindowEvent::TextEdited(edit, text.toStdString()));
                              });
             mirror->Widget = widget;
             break;
@@ -235,7 +235,7 @@ void QtWindow::BuildControls() {
                     arrow->setGeometry(0, half, control->Width, control->Height - half);
                 }
                 QObject::connect(arrow, &QToolButton::clicked, arrow, [this, control, direction] {
-                    Queue(InputEvent::ControlClick(*control, direction));
+                    Queue(WindowEvent::ControlClick(*control, direction));
                 });
             }
             mirror->Widget = widget;
@@ -250,7 +250,7 @@ void QtWindow::BuildControls() {
             auto& button = static_cast<TSpeedButton&>(*control);
             auto* widget = new GlyphButton(parent);
             QObject::connect(widget, &QAbstractButton::clicked, widget,
-                             [this, &button] { Queue(InputEvent::ControlClick(button)); });
+                             [this, &button] { Queue(WindowEvent::ControlClick(button)); });
             mirror->Widget = widget;
             break;
         }
@@ -336,7 +336,7 @@ void QtWindow::Update(Mirror& m) {
                 QObject::connect(radio, &QRadioButton::toggled, radio,
                                  [this, &group, index](bool on) {
                                      if (on) {
-                                         Queue(InputEvent::ControlClick(group, index));
+                                         Queue(WindowEvent::ControlClick(group, index));
                                      }
                                  });
                 radio->installEventFilter(new KeyFilter(*this, group, radio));
@@ -423,7 +423,7 @@ void QtWindow::Show(ShowState state) {
     // A window destroyed while hidden cannot come back: the close request goes again, now
     // that the library holds the form as shown.
     if (destroyed_by_others_) {
-        Queue(InputEvent::CloseRequest(form_));
+        Queue(WindowEvent::CloseRequest(form_));
     }
 }
 
@@ -494,7 +494,7 @@ void QtWindow::ControlChanged(TControl& control) {
 
 bool QtWindow::ControlKey(TControl& control, const QKeyEvent& event) {
     const std::uint16_t key = VirtualKey(event);
-    Queue(InputEvent::KeyDown(control, key, ShiftStateOf(event)));
+    Queue(WindowEvent::KeyDown(control, key, ShiftStateOf(event)));
     if (control.ControlKind() != TControl::Kind::Edit) {
         return false;
     }
@@ -518,7 +518,7 @@ bool QtWindow::ControlKey(TControl& control, const QKeyEvent& event) {
     return false;
 }
 
-void QtWindow::Queue(InputEvent event) {
+void QtWindow::Queue(WindowEvent event) {
     backend_.Queue(std::move(event));
 }
 

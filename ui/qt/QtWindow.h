@@ -2,7 +2,7 @@
 // The native side of one form on Qt: a top-level widget that shows the form's surface and, for
 // a dialog, one child widget per control at its designed place. The library's state reaches
 // the widgets through ControlChanged without coming back as input; what the user does in them
-// is queued on the backend as InputEvents.
+// is queued on the backend as WindowEvents.
 
 #include "ui/Backend.h"
 
@@ -51,7 +51,7 @@ public:
     TForm& Form() const { return form_; }
     // The shared image that the surface lives in, when the window is painted directly.
     ShmImage* Image() const { return image_.get(); }
-    void Queue(InputEvent event);
+    void Queue(WindowEvent event);
     // A key press in the control's widget; true when the widget must not see it.
     bool ControlKey(TControl& control, const QKeyEvent& event);
     // True when Tab moves the focus between controls instead of reaching the form.

@@ -45,8 +45,8 @@ QPaintEngine* FormWidget::paintEngine() const {
 
 void FormWidget::Expose(const QRegion& region) {
     for (const QRect& r : region) {
-        owner_.Queue(InputEvent::Expose(owner_.Form(),
-                                        TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}));
+        owner_.Queue(WindowEvent::Expose(owner_.Form(),
+                                         TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}));
     }
 }
 
@@ -110,7 +110,7 @@ bool FormWidget::event(QEvent* event) {
             return QWidget::event(event);
         }
         auto* key = static_cast<QKeyEvent*>(event);
-        owner_.Queue(InputEvent::KeyDown(owner_.Form(), VirtualKey(*key), ShiftStateOf(*key)));
+        owner_.Queue(WindowEvent::KeyDown(owner_.Form(), VirtualKey(*key), ShiftStateOf(*key)));
         if (owner_.HasFocusChain() &&
             (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
             return QWidget::event(event);
@@ -145,7 +145,7 @@ void FormWidget::mousePressEvent(QMouseEvent* event) {
     TMouseButton button = TMouseButton::mbLeft;
     if (LibraryButton(event->button(), button)) {
         const QPoint at = event->position().toPoint();
-        owner_.Queue(InputEvent::MouseDown(owner_.Form(), button, at.x(), at.y()));
+        owner_.Queue(WindowEvent::MouseDown(owner_.Form(), button, at.x(), at.y()));
     }
 }
 
@@ -154,7 +154,7 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
     TMouseButton button = TMouseButton::mbLeft;
     if (LibraryButton(event->button(), button)) {
         const QPoint at = event->position().toPoint();
-        owner_.Queue(InputEvent::MouseUp(owner_.Form(), button, at.x(), at.y()));
+        owner_.Queue(WindowEvent::MouseUp(owner_.Form(), button, at.x(), at.y()));
     }
 }
 
@@ -162,7 +162,7 @@ void FormWidget::closeEvent(QCloseEvent* event) {
     // The library decides what closing means (a modal dialog ends, the main window ends the
     // program); the window stays until it says so.
     event->ignore();
-    owner_.Queue(InputEvent::CloseRequest(owner_.Form()));
+    owner_.Queue(WindowEvent::CloseRequest(owner_.Form()));
 }
 
 // ---- The glyph button ----------------------------------------------------------------------

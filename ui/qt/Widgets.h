@@ -34,7 +34,7 @@ inline QString Utf8(const std::string& text) {
 // The top-level widget of a form. It paints the form's surface: PushPixels paints an area
 // from it at once; what the system asks to repaint (an expose) is painted from the surface as
 // it is and queued for the library as an expose, which decides what the area shows. Its input
-// becomes the library's InputEvents, queued by its window.
+// becomes the library's WindowEvents, queued by its window.
 //
 // A window without controls on an X server can be painted directly: the surface is then the
 // window's shared-memory image, Qt paints nothing and keeps no backing store for it, and

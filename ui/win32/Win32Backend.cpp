@@ -155,11 +155,68 @@ Win32Backend::~Win32Backend() {
     }
 }
 
+namespace {
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC /*dc*/, LPRECT /*area*/, LPARAM data) {
+    auto& out = *reinterpret_cast<std::vector<Monitor>*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(monitor, &info)) {
+        const RECT& r = info.rcMonitor;
+        const Monitor m{TRect{r.left, r.top, r.right, r.bottom},
+                        WholePixelScaleOfDpi(MonitorDpi(r.left, r.top)),
+                        (info.dwFlags & MONITORINFOF_PRIMARY) != 0};
+        if (m.Primary) {
+            out.insert(out.begin(), m);
+        } else {
+            out.push_back(m);
+        }
+    }
+    return TRUE;
+}
+
+} // namespace
+
+unsigned MonitorDpi(int x, int y) {
+    // GetDpiForMonitor is in shcore.dll from Windows 8.1 on: looked up, not imported, so that
+    // the program still starts where it is missing.
+    using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto getDpi = [] {
+        HMODULE shcore = LoadLibraryW(L"shcore.dll");
+        return shcore == nullptr ? nullptr
+                                 : reinterpret_cast<GetDpiForMonitor>(reinterpret_cast<void*>(
+                                       GetProcAddress(shcore, "GetDpiForMonitor")));
+    }();
+    HMONITOR monitor = MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTOPRIMARY);
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    constexpr int kEffectiveDpi = 0; // MDT_EFFECTIVE_DPI
+    if (getDpi != nullptr && monitor != nullptr &&
+        SUCCEEDED(getDpi(monitor, kEffectiveDpi, &dpiX, &dpiY)) && dpiX != 0) {
+        return dpiX;
+    }
+    HDC dc = GetDC(nullptr);
+    const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+    ReleaseDC(nullptr, dc);
+    return dpi > 0 ? static_cast<unsigned>(dpi) : 96;
+}
+
+std::vector<Monitor> Win32Backend::Monitors() {
+    std::vector<Monitor> out;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&out));
+    if (out.empty()) {
+        out.push_back(
+            Monitor{TRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+                    WholePixelScaleOfDpi(MonitorDpi(0, 0)), true});
+    }
+    return out;
+}
+
 std::unique_ptr<NativeWindow> Win32Backend::CreateNativeWindow(TForm& form) {
     return std::make_unique<Win32Window>(*this, form);
 }
 
-void Win32Backend::Queue(InputEvent event) {
+void Win32Backend::Queue(WindowEvent event) {
     pending_.Add(std::move(event));
 }
 
@@ -228,8 +285,8 @@ bool Win32Backend::PreTranslate(void* message) {
     if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.hwnd != root) {
         TControl* control = window->ControlOf(msg.hwnd);
         if (control != nullptr && control->ControlKind() == TControl::Kind::Edit) {
-            Queue(InputEvent::KeyDown(*control, static_cast<std::uint16_t>(msg.wParam),
-                                      KeyboardShift()));
+            Queue(WindowEvent::KeyDown(*control, static_cast<std::uint16_t>(msg.wParam),
+                                       KeyboardShift()));
             // The arrow keys of a box with an up-down control step it in the library; the box
             // itself must not move its caret for them.
             if (static_cast<TEdit*>(control)->Buddy != nullptr &&
@@ -247,7 +304,7 @@ bool Win32Backend::PreTranslate(void* message) {
     return false;
 }
 
-void Win32Backend::Poll(InputSink& sink) {
+void Win32Backend::Poll(EventSink& sink) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -262,7 +319,7 @@ void Win32Backend::Poll(InputSink& sink) {
     pending_.Deliver(sink);
 }
 
-void Win32Backend::Wait(std::optional<Instant> deadline, InputSink& sink) {
+void Win32Backend::Wait(std::optional<Instant> deadline, EventSink& sink) {
     if (!pending_.Empty()) {
         pending_.Deliver(sink);
         return;

@@ -9,7 +9,7 @@
 //   window at once with SetDIBitsToDevice, so a long handler's drawing is seen as it happens.
 // - The controls of a form are the system's own (static texts, edit boxes, the up-down
 //   control, a group box with radio buttons, owner-drawn buttons) at their designed places.
-//   Their notifications only append InputEvents to the backend's list; Poll and Wait hand the
+//   Their notifications only append WindowEvents to the backend's list; Poll and Wait hand the
 //   list to the library, so no library code ever runs inside a window procedure. A native
 //   change that the library must decide (an up-down step) is refused and reported instead.
 // - Wait blocks in MsgWaitForMultipleObjectsEx on a waitable timer set at the deadline (a
@@ -44,11 +44,15 @@ public:
     ShowState LauncherShowState() const override { return launcher_; }
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
     std::unique_ptr<NativeNotice> OpenNotice(const NoticeRequest& request) override;
-    void Poll(InputSink& sink) override;
-    void Wait(std::optional<Instant> deadline, InputSink& sink) override;
+    void Poll(EventSink& sink) override;
+    void Wait(std::optional<Instant> deadline, EventSink& sink) override;
+    // The desktop's monitors, the primary one first, each at the whole-number scale of its
+    // DPI as this process sees it; without an answer from the system, the primary screen's
+    // size at (0, 0).
+    std::vector<Monitor> Monitors() override;
 
     // Used by the windows: input seen by a window procedure, handed over by Poll or Wait.
-    void Queue(InputEvent event);
+    void Queue(WindowEvent event);
     // The face that stands in for the library's font names ("MS Sans Serif" when the system
     // has it, else the system's dialog font).
     const std::wstring& FontFace() const { return font_face_; }
@@ -72,7 +76,7 @@ private:
     void* timer_ = nullptr;
     bool high_resolution_ = false;
     bool period_set_ = false;
-    PendingInput pending_;
+    PendingEvents pending_;
     std::vector<Win32Window*> windows_;
     std::vector<void*> notices_;
 };
@@ -136,6 +140,10 @@ private:
     // device pixels: what restoring it gives back. Empty for a window of the designed size.
     std::optional<TSize> default_client_;
 };
+
+// The DPI of the monitor that holds the desktop's point (x, y), as this process sees it (the
+// system's DPI where the system knows no DPI per monitor).
+unsigned MonitorDpi(int x, int y);
 
 // The program file as it runs, in UTF-8 (the application's title is derived from it).
 std::string ExecutablePath();

@@ -322,7 +322,7 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         const TRect area =
             PaintFromSurface(hwnd, form_.Surface(), static_cast<HBRUSH>(background_), scale_);
         if (!area.IsEmpty()) {
-            backend_.Queue(InputEvent::Expose(form_, area));
+            backend_.Queue(WindowEvent::Expose(form_, area));
         }
         return 0;
     }
@@ -361,9 +361,9 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         // The window keeps the mouse until the button is released, so that the release comes
         // here also when the pointer has left it (its coordinates are then outside).
         SetCapture(hwnd);
-        backend_.Queue(InputEvent::MouseDown(form_, button,
-                                             static_cast<short>(LOWORD(lParam)) / scale_,
-                                             static_cast<short>(HIWORD(lParam)) / scale_));
+        backend_.Queue(WindowEvent::MouseDown(form_, button,
+                                              static_cast<short>(LOWORD(lParam)) / scale_,
+                                              static_cast<short>(HIWORD(lParam)) / scale_));
         return 0;
     }
     case WM_LBUTTONUP:
@@ -375,15 +375,15 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         if (GetCapture() == hwnd && (wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) {
             ReleaseCapture();
         }
-        backend_.Queue(InputEvent::MouseUp(form_, button,
-                                           static_cast<short>(LOWORD(lParam)) / scale_,
-                                           static_cast<short>(HIWORD(lParam)) / scale_));
+        backend_.Queue(WindowEvent::MouseUp(form_, button,
+                                            static_cast<short>(LOWORD(lParam)) / scale_,
+                                            static_cast<short>(HIWORD(lParam)) / scale_));
         return 0;
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         backend_.Queue(
-            InputEvent::KeyDown(form_, static_cast<std::uint16_t>(wParam), KeyboardShift()));
+            WindowEvent::KeyDown(form_, static_cast<std::uint16_t>(wParam), KeyboardShift()));
         return 0;
     }
     case WM_SYSCHAR:
@@ -394,7 +394,7 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         break;
     case WM_CLOSE: {
         // The library decides what closing means.
-        backend_.Queue(InputEvent::CloseRequest(form_));
+        backend_.Queue(WindowEvent::CloseRequest(form_));
         return 0;
     }
     case WM_CTLCOLORSTATIC:
@@ -434,15 +434,15 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         const unsigned code = HIWORD(wParam);
         if (m->Control->ControlKind() == TControl::Kind::Edit && code == EN_CHANGE) {
             if (!updating_) {
-                backend_.Queue(InputEvent::TextEdited(*m->Control, Utf8(TextOf(m->Window))));
+                backend_.Queue(WindowEvent::TextEdited(*m->Control, Utf8(TextOf(m->Window))));
             }
         } else if (code == BN_CLICKED && !updating_) {
             const auto radio = std::find(m->Radios.begin(), m->Radios.end(), from);
             if (radio != m->Radios.end()) {
-                backend_.Queue(InputEvent::ControlClick(
+                backend_.Queue(WindowEvent::ControlClick(
                     *m->Control, static_cast<int>(radio - m->Radios.begin())));
             } else if (m->Control->ControlKind() == TControl::Kind::SpeedButton) {
-                backend_.Queue(InputEvent::ControlClick(*m->Control));
+                backend_.Queue(WindowEvent::ControlClick(*m->Control));
             } else {
                 break;
             }
@@ -455,7 +455,7 @@ std::intptr_t Win32Window::WindowProc(unsigned message, std::uintptr_t wParam,
         if (m != nullptr && header->code == UDN_DELTAPOS) {
             const auto* delta = reinterpret_cast<const NMUPDOWN*>(lParam);
             if (delta->iDelta != 0) {
-                backend_.Queue(InputEvent::ControlClick(*m->Control, delta->iDelta > 0 ? 1 : -1));
+                backend_.Queue(WindowEvent::ControlClick(*m->Control, delta->iDelta > 0 ? 1 : -1));
             }
             return TRUE; // the library steps the position and writes it back
         }
