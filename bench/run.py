@@ -18,7 +18,7 @@ the table; a new section is a new function called from main.
 
 The sections that run the real program need Qt, Xvfb and xdotool; without them they print one
 "skipped" row each. The X server, the program's windows and the settings dialog's close button
-are handled through the scripts' shell library (scripts/lib/x11.sh), the one place that knows
+are handled through the scripts' shell library (tests/lib/display.sh), the one place that knows
 them. Only the standard library is used.
 """
 

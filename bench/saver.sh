@@ -19,26 +19,13 @@ seconds=${PLUIE_SAVER_SECONDS:-5}
 stops=${PLUIE_SAVER_STOPS:-10}
 clicks=${PLUIE_SAVER_CLICKS:-5}
 # The X11 library of the scripts: Xvfb, the program in a scratch folder, the end of both.
-source "$repo/scripts/lib/x11.sh"
+source "$repo/tests/lib/display.sh"
+source "$repo/bench/lib.sh"
 start_session "$build/pluie"
 SAVER=$build/pluie-saver
 PARENT=$build/tests/saver/saver-parent-window
 PARENT_PID=""
 trap '[ -n "$PARENT_PID" ] && kill -TERM "$PARENT_PID" 2>/dev/null; end_session' EXIT
-
-ticks_per_second=$(getconf CLK_TCK)
-# CPU seconds (user + system) that process $1 has used so far.
-cpu_of() {
-    awk -v hz="$ticks_per_second" '{ print ($14 + $15) / hz }' "/proc/$1/stat"
-}
-# CPU per wall-clock second of process $1 over the measurement's length.
-cpu_rate() {
-    local a b
-    a=$(cpu_of "$1")
-    sleep "$seconds"
-    b=$(cpu_of "$1")
-    awk -v a="$a" -v b="$b" -v s="$seconds" 'BEGIN { printf "%.3f", (b - a) / s }'
-}
 
 start_xvfb 1280x1024x24
 mkdir -m 700 "$WORK/run"
@@ -54,7 +41,7 @@ sleep 0.3
 click_close_button "$dialog"
 find_window "$RAIN_WINDOW" >/dev/null
 sleep 1
-pluie_cpu=$(cpu_rate "$PLUIE_PID")
+pluie_cpu=$(cpu_rate "$seconds" "$PLUIE_PID")
 kill "$PLUIE_PID"; wait "$PLUIE_PID" 2>/dev/null || true; PLUIE_PID=""
 
 saver_run() {
@@ -66,7 +53,7 @@ saver_run() {
 saver_run
 find_window "$RAIN_WINDOW" >/dev/null
 sleep 1
-own_cpu=$(cpu_rate "$PLUIE_PID")
+own_cpu=$(cpu_rate "$seconds" "$PLUIE_PID")
 kill -TERM "$PLUIE_PID"; wait "$PLUIE_PID" || true; PLUIE_PID=""
 
 # pluie-saver in a 1280 x 1024 window made here, as the daemon's.
@@ -76,7 +63,7 @@ for _ in $(seq 100); do [ -s "$WORK/parent.out" ] && break; sleep 0.05; done
 id=$(head -n1 "$WORK/parent.out")
 XSCREENSAVER_WINDOW=$id saver_run
 sleep 1
-given_cpu=$(cpu_rate "$PLUIE_PID")
+given_cpu=$(cpu_rate "$seconds" "$PLUIE_PID")
 kill -TERM "$PLUIE_PID"; wait "$PLUIE_PID" || true; PLUIE_PID=""
 
 # SIGTERM to exit, each after a second of rain.
@@ -118,15 +105,14 @@ for _ in $(seq "$clicks"); do
 done
 read -r click_median click_lowest click_highest <<<"$(series "${clicked[@]}")"
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-printf '%-52s %10s\n' "Figure (1280 x 1024, speed 0, $seconds s each)" "value"
-printf '%-52s %10s\n' "pluie rain: CPU seconds per second" "$pluie_cpu"
-printf '%-52s %10s\n' "pluie-saver, own window: CPU seconds per second" "$own_cpu"
-printf '%-52s %10s\n' "pluie-saver, given window: CPU seconds per second" "$given_cpu"
-printf '%-52s %10s\n' "pluie-saver given / pluie" "$(ratio "$given_cpu" "$pluie_cpu")"
-printf '%-52s %10s\n' "pluie-saver own / pluie" "$(ratio "$own_cpu" "$pluie_cpu")"
-printf '%-52s %10s\n' "SIGTERM to exit, median of $stops (ms)" "$median"
-printf '%-52s %10s\n' "SIGTERM to exit, lowest / highest (ms)" "$lowest / $highest"
-printf '%-52s %10s\n' "click to exit at speed 1000, median of $clicks (ms)" "$click_median"
-printf '%-52s %10s\n' "click to exit at speed 1000, lowest / highest (ms)" \
+figure "Figure (1280 x 1024, speed 0, $seconds s each)" "value"
+figure "pluie rain: CPU seconds per second" "$pluie_cpu"
+figure "pluie-saver, own window: CPU seconds per second" "$own_cpu"
+figure "pluie-saver, given window: CPU seconds per second" "$given_cpu"
+figure "pluie-saver given / pluie" "$(ratio "$given_cpu" "$pluie_cpu")"
+figure "pluie-saver own / pluie" "$(ratio "$own_cpu" "$pluie_cpu")"
+figure "SIGTERM to exit, median of $stops (ms)" "$median"
+figure "SIGTERM to exit, lowest / highest (ms)" "$lowest / $highest"
+figure "click to exit at speed 1000, median of $clicks (ms)" "$click_median"
+figure "click to exit at speed 1000, lowest / highest (ms)" \
     "$click_lowest / $click_highest"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Figures of the screen saver under the X screen-saver daemon, beside the program's rain on the
 # same grid: the 1280X1024 preset at speed 0 on 1280 x 1024 monitors, the package's files in
-# place and the daemon run by a normal user as in the daemon tests (tests/daemon/session.sh).
+# place and the daemon run by a normal user as in the daemon tests (tests/lib/daemon_session.sh).
 # Every run is on a nested X server (Xephyr) inside Xvfb, with one monitor, or two joined by
 # Xinerama (the daemon starts one saver per monitor):
 # - CPU seconds per second of the savers together, and per monitor;
@@ -15,21 +15,12 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(readlink -f "${1:-$repo/build}")
 seconds=${PLUIE_SAVER_SECONDS:-10}
-source "$repo/scripts/lib/x11.sh"
-source "$repo/tests/daemon/session.sh"
+source "$repo/tests/lib/display.sh"
+source "$repo/tests/lib/daemon_session.sh"
+source "$repo/bench/lib.sh"
 enter_namespace "$0" "$build"
 start_daemon_session "$build"
 
-ticks_per_second=$(getconf CLK_TCK)
-# CPU seconds (user + system) that the processes "$@" have used so far, together.
-cpu_of() {
-    local pid total=0
-    for pid in "$@"; do
-        total=$(awk -v t="$total" -v hz="$ticks_per_second" '{ print t + ($14 + $15) / hz }' \
-            "/proc/$pid/stat")
-    done
-    echo "$total"
-}
 # CPU per wall-clock second of the processes "$1" (ids separated by spaces) and of the X
 # servers, over the measurement's length: prints "processes servers".
 cpu_rates() {
@@ -97,15 +88,14 @@ program_rain
 read -r program program_server <<<"$RATES"
 
 per() { awk -v a="$1" -v n="$2" 'BEGIN { printf "%.3f", a / n }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 two_per=$(per "$two_savers" 2)
-printf '%-58s %10s\n' "Figure (1280 x 1024 monitors, 1280X1024, speed 0, $seconds s)" "value"
-printf '%-58s %10s\n' "pluie rain: CPU seconds per second" "$program"
-printf '%-58s %10s\n' "  X servers beside it" "$program_server"
-printf '%-58s %10s\n' "xscreensaver, 1 monitor: saver CPU per second" "$one_saver"
-printf '%-58s %10s\n' "  X servers beside it" "$one_server"
-printf '%-58s %10s\n' "xscreensaver, 2 monitors: savers' CPU per second" "$two_savers"
-printf '%-58s %10s\n' "  per monitor" "$two_per"
-printf '%-58s %10s\n' "  X servers beside them" "$two_server"
-printf '%-58s %10s\n' "saver per monitor / pluie, 1 monitor" "$(ratio "$one_saver" "$program")"
-printf '%-58s %10s\n' "saver per monitor / pluie, 2 monitors" "$(ratio "$two_per" "$program")"
+figure "Figure (1280 x 1024 monitors, 1280X1024, speed 0, $seconds s)" "value"
+figure "pluie rain: CPU seconds per second" "$program"
+figure "  X servers beside it" "$program_server"
+figure "xscreensaver, 1 monitor: saver CPU per second" "$one_saver"
+figure "  X servers beside it" "$one_server"
+figure "xscreensaver, 2 monitors: savers' CPU per second" "$two_savers"
+figure "  per monitor" "$two_per"
+figure "  X servers beside them" "$two_server"
+figure "saver per monitor / pluie, 1 monitor" "$(ratio "$one_saver" "$program")"
+figure "saver per monitor / pluie, 2 monitors" "$(ratio "$two_per" "$program")"

@@ -14,12 +14,10 @@ build=$(readlink -f "${1:-$repo/build-win}")
 seconds=${PLUIE_SCR_SECONDS:-10}
 speed=${PLUIE_SCR_SPEED:-3}
 export PLUIE_WINEPREFIX=${PLUIE_WINEPREFIX:-$build/wineprefix}
-set -- "$build/pluie.scr"
-source "$repo/tests/wine/scr_lib.sh"
+source "$repo/tests/lib/wine.sh"
+source "$repo/bench/lib.sh"
+start_wine_session "$build/pluie.scr"
 
-hz=$(getconf CLK_TCK)
-# CPU seconds (user + system) that process $1 has used so far.
-cpu_of() { awk -v hz="$hz" '{ print ($14 + $15) / hz }' "/proc/$1/stat"; }
 # The Windows processes of the run: the first monitor's, then the others' ("/s /m:").
 scr_processes() {
     pgrep -f 'pluie\.scr /s$' | head -n1

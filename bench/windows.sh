@@ -11,8 +11,8 @@ build=build-win
 cmake --preset windows -DPLUIE_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target pluie pluie-counted timer-rate >/dev/null
 export PLUIE_WINEPREFIX=${PLUIE_WINEPREFIX:-$(readlink -f "$build")/wineprefix}
-set -- "$build/bench/pluie-counted.exe"
-source tests/wine/lib.sh
+source tests/lib/wine.sh
+start_wine_session "$build/bench/pluie-counted.exe"
 
 start_xvfb 1920x1200x24
 timer=$("$WINE_RUN" "$(readlink -f "$build/bench/timer-rate.exe")")

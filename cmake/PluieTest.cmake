@@ -1,5 +1,5 @@
 # The two kinds of tests: GoogleTest suites (pluie_add_test) and scripts that run the real
-# program under a private X server (pluie_add_display_test, see scripts/lib/x11.sh).
+# program under a private X server (pluie_add_display_test, see tests/lib/display.sh).
 
 include(GoogleTest)
 

@@ -14,7 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PLUIE_BUILD_DIR:-$root/build-release}
 source "$root/scripts/lib/presets.sh"
-source "$root/scripts/lib/x11.sh"
+source "$root/tests/lib/display.sh"
 
 bash "$root/scripts/install-deps.sh"
 configure_preset release "$build"

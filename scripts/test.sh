@@ -64,7 +64,7 @@ if [ "${PLUIE_WINDOWS:-$((1 - quick))}" = 1 ]; then
     # The downloads, signed with a certificate made for this run only (outside the tree,
     # removed after it); the script verifies each signature.
     signing_dir=$(mktemp -d)
-    (source scripts/lib/signing.sh && make_throwaway_certificate "$signing_dir/certificate" &&
+    (source tests/lib/signing.sh && make_throwaway_certificate "$signing_dir/certificate" &&
         bash scripts/package-windows.sh "$win_build")
     rm -rf "$signing_dir"
     step_done "windows: zip, installer, signatures"

@@ -4,8 +4,8 @@
 # server and activated with its own command; a screenshot must show the rain over the whole
 # 1280 x 1024 screen (the 1280X1024 preset at speed 0: columns at the grid's places, mint
 # heads, the three tints); the daemon's own way of ending the saver must leave no pluie-saver
-# process, and the daemon's log must hold no failure of it. session.sh tells how the package's
-# files are put in place.
+# process, and the daemon's log must hold no failure of it. tests/lib/daemon_session.sh tells
+# how the package's files are put in place.
 #
 # Usage: daemon.sh path/to/build DAEMON   (DAEMON: xscreensaver, mate-screensaver or
 # xsecurelock; needs root: it makes the test user and a private mount namespace)
@@ -13,8 +13,8 @@ set -euo pipefail
 build=$(readlink -f "${1:?usage: $0 path/to/build DAEMON}")
 daemon=${2:?usage: $0 path/to/build DAEMON}
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/lib/x11.sh"
-source "$here/session.sh"
+source "$here/../lib/display.sh"
+source "$here/../lib/daemon_session.sh"
 enter_namespace "$0" "$build" "$daemon"
 
 start_daemon_session "$build"

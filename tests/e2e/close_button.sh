@@ -5,7 +5,7 @@
 # the left button's release ends the program with exit code 0.
 # Usage: close_button.sh path/to/pluie
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie}"
 
 start_xvfb

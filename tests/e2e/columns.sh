@@ -1,5 +1,5 @@
 # Helpers of the tests that watch columns of rain grow: what changed between two screenshots,
-# column slot by column slot, in the top rows of the screen. Sourced after scripts/lib/x11.sh.
+# column slot by column slot, in the top rows of the screen. Sourced after tests/lib/display.sh.
 
 # column_changes A B ROWS: "slot top bottom" for every column slot (slot c: x = c * 20 to
 # c * 20 + 19, its cells in the first 17) whose pixels differ between screenshots A and B in

@@ -7,7 +7,7 @@
 # requests that reach a window after it is gone are the program's, not a fault).
 # Usage: destroyed_window.sh path/to/pluie path/to/pluie-saver
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie path/to/pluie-saver}"
 SAVER=$(readlink -f "${2:?usage: $0 path/to/pluie path/to/pluie-saver}")
 

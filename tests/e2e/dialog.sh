@@ -4,7 +4,7 @@
 # changes only the countdown box.
 # Usage: dialog.sh path/to/pluie
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie}"
 
 start_xvfb

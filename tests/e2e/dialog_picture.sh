@@ -13,7 +13,7 @@
 # a diff picture (differing pixels in red) are kept and named. With PLUIE_E2E_UPDATE=1 the
 # pictures taken replace the expected ones.
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie}"
 
 EXPECTED_DIR=$(cd "$(dirname "$0")" && pwd)/expected

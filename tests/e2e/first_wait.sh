@@ -6,7 +6,7 @@
 # that pushed the first cell together with the second one would never show it alone.
 # Usage: first_wait.sh path/to/pluie
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie}"
 source "$(dirname "$0")/columns.sh"
 

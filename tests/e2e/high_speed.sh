@@ -4,7 +4,7 @@
 # next, each its own change.
 # Usage: high_speed.sh path/to/pluie
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie}"
 source "$(dirname "$0")/columns.sh"
 

@@ -8,7 +8,7 @@
 # killed while it makes the starting file leaves none, so that the next start makes it.
 # Usage: launcher.sh path/to/pluie path/to/pluie-menu
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie path/to/pluie-menu}"
 LAUNCHER=$(readlink -f "${2:?usage: $0 path/to/pluie path/to/pluie-menu}")
 

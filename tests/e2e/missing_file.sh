@@ -3,7 +3,7 @@
 # by itself after the second one with exit code 0, and no settings file created.
 # Usage: missing_file.sh path/to/pluie
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie}"
 
 start_xvfb

@@ -5,7 +5,7 @@
 # display of 15, 16 or 30 bits still gets the settings dialog: 15 is the least depth taken.
 # Usage: no_display.sh path/to/pluie path/to/pluie-menu path/to/pluie-saver
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie path/to/pluie-menu path/to/pluie-saver}"
 MENU=$(readlink -f "${2:?}")
 SAVER=$(readlink -f "${3:?}")

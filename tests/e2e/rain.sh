@@ -4,7 +4,7 @@
 # layer's tint, the narrow layers only in the middle of their cells.
 # Usage: rain.sh path/to/pluie
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie}"
 
 start_xvfb

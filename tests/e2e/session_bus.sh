@@ -6,7 +6,7 @@
 # display) is still the one the program joins.
 # Usage: session_bus.sh path/to/pluie path/to/pluie-menu path/to/pluie-saver
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie path/to/pluie-menu path/to/pluie-saver}"
 MENU=$(readlink -f "${2:?}")
 SAVER=$(readlink -f "${3:?}")

@@ -16,7 +16,7 @@ build_dir=$(readlink -f "$build_dir")
 source "$source_dir/tests/faults/broken_build.sh"
 build_with_broken_artwork "$source_dir" "$build_dir"
 
-source "$source_dir/scripts/lib/x11.sh"
+source "$source_dir/tests/lib/display.sh"
 source "$source_dir/tests/faults/helpers.sh"
 start_session "$build_dir/program/pluie"
 

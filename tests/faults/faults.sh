@@ -35,7 +35,7 @@
 # Every case ends with exit code 0; the file is checked before the close button too, when the
 # dialog is up: unchanged.
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 source "$(dirname "$0")/helpers.sh"
 start_session "${1:?usage: $0 path/to/pluie CASE}"
 case_name=${2:?usage: $0 path/to/pluie CASE}

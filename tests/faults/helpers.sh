@@ -1,4 +1,4 @@
-# Helpers of the fault runs, on top of scripts/lib/x11.sh (sourced before this file).
+# Helpers of the fault runs, on top of tests/lib/display.sh (sourced before this file).
 
 FAULTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 LAST_BOX=none

@@ -20,7 +20,7 @@ echo "package: $deb"
 # The end-to-end helpers, on the program inside the fresh root (set up below).
 root=$(mktemp -d "${TMPDIR:-/tmp}/pluie-root.XXXXXX")
 mkdir -p "$root/usr/bin"
-source "$here/../../scripts/lib/x11.sh"
+source "$here/../lib/display.sh"
 start_session "$root/usr/bin/pluie"
 trap 'end_session; rm -rf "$root"' EXIT
 

@@ -2,7 +2,7 @@
 # made by someone else, as the idle-time daemon makes one) and the per-user settings folder.
 # Sourced by a script called as: script.sh path/to/pluie-saver path/to/saver-parent-window
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/x11.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/display.sh"
 start_session "${1:?usage: $0 pluie-saver saver-parent-window}"
 PARENT=$(readlink -f "${2:?usage: $0 pluie-saver saver-parent-window}")
 PARENT_PID=""

@@ -8,7 +8,7 @@
 #
 # Usage: soak.sh path/to/pluie DURATION_SECONDS [WARMUP_SECONDS]   (warm-up: 60 s)
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie DURATION_SECONDS [WARMUP_SECONDS]}"
 duration=${2:?usage: $0 path/to/pluie DURATION_SECONDS [WARMUP_SECONDS]}
 warmup=${3:-60}

@@ -14,7 +14,7 @@
 # screenshot the rain under the compositor (not in CI).
 # Usage: weston.sh path/to/pluie
 set -euo pipefail
-source "$(dirname "$0")/../../scripts/lib/x11.sh"
+source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie}"
 
 WESTON_PID=""

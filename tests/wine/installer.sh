@@ -21,7 +21,7 @@
 source "$(dirname "$0")/lib.sh" "${1:?usage: $0 path/to/build-win}/pluie.exe"
 build=$(readlink -f "$1")
 root=$(readlink -f "$(dirname "$0")/../..")
-source "$root/scripts/lib/signing.sh"
+source "$root/tests/lib/signing.sh"
 
 # A prefix of this run's own, without the menu builder (it would write desktop menu entries
 # into this user's home for the shortcuts the installer makes).

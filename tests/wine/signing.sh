@@ -10,8 +10,8 @@
 # Usage: signing.sh path/to/build-win   (pluie.exe, pluie.scr and pluie-menu.exe built there)
 set -euo pipefail
 root=$(readlink -f "$(dirname "$0")/../..")
-source "$root/scripts/lib/x11.sh"
-source "$root/scripts/lib/signing.sh"
+source "$root/tests/lib/display.sh"
+source "$root/tests/lib/signing.sh"
 build=$(readlink -f "${1:?usage: $0 path/to/build-win}")
 start_session
 

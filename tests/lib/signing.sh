@@ -5,7 +5,7 @@
 # may be empty) and PLUIE_SIGN_CAFILE (the certificate in PEM, the only authority that the
 # signatures are verified against).
 #
-#   source scripts/lib/signing.sh; make_throwaway_certificate DIR [PASSWORD]
+#   source tests/lib/signing.sh; make_throwaway_certificate DIR [PASSWORD]
 make_throwaway_certificate() {
     local dir=$1 xtrace=0
     case $- in *x*) xtrace=1 && set +x ;; esac

@@ -1,7 +1,7 @@
 # The set-up that the runs under the real idle-time daemons share (the daemon tests, the
 # saver's figures in bench/): the Debian package's files where the daemons look for them, a
 # normal user with a fresh home folder and a session bus, and the end of everything the run
-# started. Sourced after scripts/lib/x11.sh, by a script run as root (it makes the user and
+# started. Sourced after display.sh, by a script run as root (it makes the user and
 # mounts in a namespace of its own).
 #
 # The package's files are put where the daemons look for them (/usr/bin, the module folder
