@@ -1,7 +1,7 @@
 // pluie-menu: what the desktop's menu entry starts. The program reads Ecran.txt in the folder
 // it is started in and does not run without it, while a menu starts programs in the home
 // folder, where a new user has no such file. So this launcher makes the per-user settings
-// folder (launcher/UserSettings.h), puts the starting settings file there when there is none,
+// folder (settings/UserSettings.h), puts the starting settings file there when there is none,
 // and runs the program, which sits beside it, in that folder. The starting file holds the
 // smallest preset whose grid covers the primary monitor, so that the first run fills the
 // screen (no display: the 1024X768 row), and speed 0.
@@ -11,9 +11,9 @@
 // (when there is a display); the exit code is then 1. Without a display that can be used the
 // program is not started: one line says so on stderr, and the exit code is 1.
 
-#include "launcher/UserSettings.h"
-#include "settings/ScreenGrid.h"
+#include "settings/Presets.h"
 #include "settings/SystemReason.h"
+#include "settings/UserSettings.h"
 #include "ui/Forms.h"
 #include "ui/qt/DisplayCheck.h"
 #include "ui/qt/QtBackend.h"

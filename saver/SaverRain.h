@@ -5,7 +5,7 @@
 
 #include "rain/Unit1.h"
 #include "saver/SaverSettings.h"
-#include "settings/ScreenGrid.h"
+#include "settings/Presets.h"
 #include "ui/Backend.h"
 #include "ui/Forms.h"
 #include "ui/Forwarding.h"

@@ -1,17 +1,12 @@
 #include "saver/SaverSettings.h"
 
-#include "settings/ScreenGrid.h"
+#include "settings/Presets.h"
 #include "settings/SettingsFile.h"
-#include "settings/Unit2.h"
 #include "ui/Exceptions.h"
-
-#include <algorithm>
 
 namespace saver {
 
 namespace {
-
-constexpr std::int32_t kLastPreset = static_cast<std::int32_t>(ResolutionPresets.size()) - 1;
 
 // Collects what the settings reader hands over, where the dialog would apply it to its
 // controls. Notices become the complaint; an end request means nothing to the saver.
@@ -21,10 +16,7 @@ public:
 
     void ShowMessage(const std::string& text) override { Notice = text; }
     void Terminate() override {}
-    void ApplyResolutionIndex(std::int32_t index) override {
-        // As the radio group takes it: below -1 means none, above the last row the last row.
-        Index = std::clamp(index, std::int32_t{-1}, kLastPreset);
-    }
+    void ApplyResolutionIndex(std::int32_t index) override { Index = index; }
     void ApplySpeedPosition(std::int32_t position) override { Position = position; }
     const ui::TFormatSettings& FormatSettings() const override { return locale_; }
 
@@ -74,10 +66,8 @@ SaverSettings ReadSaverSettings(const std::filesystem::path& folder,
     if (!values.Index || !values.Position) {
         return SettingsOf(CountdownGrid, 0, "le fichier ne peut être lu ou il est vide.");
     }
-    const ResolutionPreset& grid = *values.Index >= 0
-                                       ? ResolutionPresets[static_cast<std::size_t>(*values.Index)]
-                                       : CountdownGrid;
-    return SettingsOf(grid, SpinCountForSpeed(*values.Position), "");
+    const RainChoice choice = ChoiceOf(*values.Index, *values.Position);
+    return SettingsOf(choice.Grid, choice.SpinCount, "");
 }
 
 std::string ComplaintLine(const std::string& program, const std::filesystem::path& file,

@@ -24,14 +24,13 @@ struct SaverSettings {
     std::string Complaint;
 };
 
-// Reads "Ecran.txt" in folder as the dialog does: the index is brought into -1..7 as the
-// radio group does, a preset gives the grid (no preset selected: the 1024X768 row, the grid
-// the dialog's countdown gives), and the speed position gives SpinCount by the dialog's speed
-// rule. A missing file gives the grid that the menu's first run writes for the screen: the
-// smallest preset covering `screen` (the primary monitor's size in the rain's pixels; none
-// known: the 1024X768 row). A file that cannot be read, is empty, or holds a value that does
-// not convert gives the 1024X768 grid: the file is there, so the screen's preset would pass for
-// the user's choice. Both take speed 0 and say why in Complaint.
+// Reads the settings file in folder as the dialog does, and takes its index and speed by the
+// dialog's rule (ChoiceOf, settings/Presets.h: no preset selected gives the 1024X768 row, the
+// grid the dialog's countdown gives). A missing file gives the grid that the menu's first run
+// writes for the screen: the smallest preset covering `screen` (the primary monitor's size in
+// the rain's pixels; none known: the 1024X768 row). A file that cannot be read, is empty, or
+// holds a value that does not convert gives the 1024X768 grid: the file is there, so the
+// screen's preset would pass for the user's choice. Both take speed 0 and say why in Complaint.
 SaverSettings ReadSaverSettings(const std::filesystem::path& folder,
                                 const ui::TFormatSettings& locale,
                                 std::optional<ui::TSize> screen = std::nullopt);

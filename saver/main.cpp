@@ -13,10 +13,10 @@
 // exit code 1 too.
 
 #include "assets/Assets.h"
-#include "launcher/UserSettings.h"
 #include "saver/SaverOptions.h"
 #include "saver/SaverRain.h"
 #include "saver/SaverSettings.h"
+#include "settings/UserSettings.h"
 #include "ui/Forms.h"
 #include "ui/qt/ForeignWindow.h"
 #include "ui/qt/Monitors.h"
@@ -126,8 +126,7 @@ int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& w
                                       qt.PrimaryScreenSize());
     // Said once, by the first monitor's run.
     if (!settings.Complaint.empty() && where.MonitorIndex == 0) {
-        std::cerr << saver::ComplaintLine(kProgram, folder / pluie::desktop::SettingsFileName,
-                                          settings)
+        std::cerr << saver::ComplaintLine(kProgram, folder / settings::SettingsFileName, settings)
                   << '\n';
     }
 

@@ -22,7 +22,6 @@ namespace settings {
 
 namespace {
 
-constexpr const char* kFileName = "Ecran.txt";
 constexpr const char* kMissingOnWriteNotice = "Il manque le fichier Ecran.txt ou il est vide!..";
 constexpr const char* kWriteFailedNotice =
     "Impossible d'enregistrer les r\u00E9glages dans le fichier Ecran.txt.";
@@ -274,7 +273,7 @@ void LoadSettingsValues(SettingsTarget& target, std::istream& bytes) {
 }
 
 void ReadSettingsFile(SettingsTarget& target, const std::filesystem::path& dir) {
-    const auto path = dir / kFileName;
+    const auto path = dir / SettingsFileName;
     if (!IsFilePresent(StatusOf(path))) {
         target.ShowMessage(MissingOnReadNotice);
         target.Terminate();
@@ -308,7 +307,7 @@ std::string SpeedTextToStore(std::string_view speedText, const ui::TFormatSettin
 
 void WriteSettingsFile(SettingsTarget& target, std::int32_t index, const std::string& speedText,
                        const std::filesystem::path& dir) {
-    const auto path = dir / kFileName;
+    const auto path = dir / SettingsFileName;
     const bool present = IsFilePresent(StatusOf(path));
     if (!present) {
         target.ShowMessage(kMissingOnWriteNotice);

@@ -12,6 +12,9 @@
 
 namespace settings {
 
+// The settings file's name, in the folder that a run reads it from.
+inline constexpr const char* SettingsFileName = "Ecran.txt";
+
 // What the reader and the writer need from the settings dialog and the application.
 class SettingsTarget {
 public:

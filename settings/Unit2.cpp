@@ -3,23 +3,9 @@
 #include "assets/Assets.h"
 #include "rain/Unit1.h"
 
-#include <limits>
 #include <string>
 
 TForm2* Form2 = nullptr;
-
-std::int32_t SpinCountForSpeed(std::int32_t position) {
-    // Positions above 7158 (only a stored value can hold one) would leave the 32-bit range;
-    // they get the largest count instead, the slowest rain there is.
-    const std::int64_t product = std::int64_t{position} * 300000;
-    if (product > std::numeric_limits<std::int32_t>::max()) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (product < std::numeric_limits<std::int32_t>::min()) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(product);
-}
 
 namespace {
 
@@ -127,16 +113,17 @@ TForm2::~TForm2() {
 void TForm2::FormCreate(ui::TObject* /*Sender*/) { settings::ReadSettingsFile(*this); }
 
 void TForm2::EDViteChange(ui::TObject* /*Sender*/) {
-    Form1->SpinCount = SpinCountForSpeed(UpDown1.Position());
+    Form1->SpinCount = ChoiceOf(RadioGroup1.ItemIndex(), UpDown1.Position()).SpinCount;
 }
 
 void TForm2::SpeedButton1Click(ui::TObject* /*Sender*/) { Timer1.SetEnabled(false); }
 
 void TForm2::SpeedButton2Click(ui::TObject* /*Sender*/) {
     const int index = RadioGroup1.ItemIndex();
-    if (index >= 0 && index < static_cast<int>(ResolutionPresets.size())) {
-        Form1->ColumnCount = ResolutionPresets[static_cast<std::size_t>(index)].ColumnCount;
-        Form1->RowCount = ResolutionPresets[static_cast<std::size_t>(index)].RowCount;
+    // No row selected: the rain keeps the grid it has.
+    if (const RainChoice choice = ChoiceOf(index, UpDown1.Position()); choice.Selected) {
+        Form1->ColumnCount = choice.Grid.ColumnCount;
+        Form1->RowCount = choice.Grid.RowCount;
     }
     settings::WriteSettingsFile(*this, index, EDVite.Text());
     Close();

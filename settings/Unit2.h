@@ -1,38 +1,15 @@
 #pragma once
 // The settings dialog "Réglages": a resolution preset (the rain's grid), a speed (the rain's
-// busy-wait), a countdown that closes it when nobody does, and the settings file.
+// busy-wait), a countdown that closes it when nobody does, and the settings file. The presets
+// and the rules from a stored choice to the rain's grid and speed are settings/Presets.h's.
 
+#include "settings/Presets.h"
 #include "settings/SettingsFile.h"
 #include "ui/Controls.h"
 #include "ui/Forms.h"
 #include "ui/Timer.h"
 
-#include <array>
 #include <cstdint>
-
-struct ResolutionPreset {
-    const char* Caption;
-    std::int32_t ColumnCount;
-    std::int32_t RowCount;
-};
-
-// Fixed data, indexed by the radio group's item index; not computed from the captions.
-inline constexpr std::array<ResolutionPreset, 8> ResolutionPresets{{
-    {"800X600", 40, 35},
-    {"1024X768", 51, 45},
-    {"1152X864", 57, 60},
-    {"1280X768", 64, 45},
-    {"1280X960", 64, 56},
-    {"1280X1024", 64, 60},
-    {"1600X1200", 80, 70},
-    {"1680X1050", 96, 70},
-}};
-
-// The grid the countdown applies when it ends (the 1024X768 row).
-inline constexpr ResolutionPreset CountdownGrid = ResolutionPresets[1];
-
-// The busy-wait count of a speed position: position x 300000, held within the 32-bit range.
-std::int32_t SpinCountForSpeed(std::int32_t position);
 
 class TForm2 : public ui::TForm, private settings::SettingsTarget {
 public:

@@ -13,9 +13,10 @@
 // started, the reason is shown in a box (a start from the menu has no console) and the exit
 // code is 1.
 
-#include "launcher/UserSettings.h"
-#include "launcher/windows/AppDataSettings.h"
-#include "settings/ScreenGrid.h"
+#include "settings/Presets.h"
+#include "settings/UserSettings.h"
+#include "settings/windows/AppDataSettings.h"
+#include "ui/win32/SystemMessage.h"
 #include "ui/win32/Win32Backend.h"
 #include "ui/win32/Win32Internal.h"
 
@@ -85,7 +86,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                         folder.c_str(), &start, &process)) {
         const unsigned long code = GetLastError();
         return Fail("Impossible de lancer " + ui::win32::Utf8(program.wstring()) + " :\n" +
-                    desktop::windows::SystemMessage(code));
+                    ui::win32::SystemMessage(code));
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

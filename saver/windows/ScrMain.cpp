@@ -9,14 +9,14 @@
 // settings dialog unaware, so that the system stretches it as it does the program's and its
 // pixel layout stays the one it was drawn for.
 
-#include "launcher/UserSettings.h"
-#include "launcher/windows/AppDataSettings.h"
 #include "saver/SaverDialog.h"
 #include "saver/SaverRain.h"
 #include "saver/SaverSettings.h"
 #include "saver/ScrOptions.h"
 #include "saver/windows/ScrMonitors.h"
 #include "saver/windows/ScrWindows.h"
+#include "settings/UserSettings.h"
+#include "settings/windows/AppDataSettings.h"
 #include "ui/Forms.h"
 #include "ui/win32/Win32Backend.h"
 #include "ui/win32/Win32Internal.h"
@@ -93,8 +93,7 @@ saver::SaverSettings ReadSettings(ui::win32::Win32Backend& win32,
                         : saver::FallbackSettings(
                               "aucun dossier de données d'application n'est connu.", screen);
     if (complain && !settings.Complaint.empty()) {
-        std::cerr << saver::ComplaintLine(kProgram, folder / pluie::desktop::SettingsFileName,
-                                          settings)
+        std::cerr << saver::ComplaintLine(kProgram, folder / settings::SettingsFileName, settings)
                   << std::endl;
     }
     return settings;

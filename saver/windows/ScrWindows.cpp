@@ -1,10 +1,10 @@
 #include "saver/windows/ScrWindows.h"
 
-#include "launcher/windows/AppDataSettings.h"
 #include "saver/SaverRain.h"
 #include "saver/ScrOptions.h"
 #include "ui/Exceptions.h"
 #include "ui/Forwarding.h"
+#include "ui/win32/SystemMessage.h"
 #include "ui/win32/Win32Backend.h"
 #include "ui/win32/Win32Internal.h"
 
@@ -204,7 +204,7 @@ public:
                                 parent, nullptr, GetModuleHandleW(nullptr), this);
         if (hwnd_ == nullptr) {
             throw ui::Exception("la fenêtre de l'aperçu ne peut être ouverte : " +
-                                pluie::desktop::windows::SystemMessage(GetLastError()));
+                                ui::win32::SystemMessage(GetLastError()));
         }
     }
     ~PreviewWindow() override {

@@ -2,7 +2,7 @@
 // The native side of pluie.scr: the full-screen window that any input ends (on its monitor, at
 // the scale of its DPI), the DPI awareness of its other windows, and the window it
 // draws into inside the system's preview. Handles are passed as void*, so that this header
-// does not include windows.h. Where its settings live: launcher/windows/AppDataSettings.h.
+// does not include windows.h. Where its settings live: settings/windows/AppDataSettings.h.
 
 #include "ui/Backend.h"
 #include "ui/Forms.h"

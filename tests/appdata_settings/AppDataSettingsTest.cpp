@@ -1,9 +1,9 @@
 // The Windows settings folder's preparation: the starting file made whole with nothing else
 // left beside it, and whatever is there already kept.
 
-#include "launcher/windows/AppDataSettings.h"
+#include "settings/windows/AppDataSettings.h"
 
-#include "launcher/UserSettings.h"
+#include "settings/UserSettings.h"
 
 #include <gtest/gtest.h>
 

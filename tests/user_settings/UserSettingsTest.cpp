@@ -1,7 +1,7 @@
 // The per-user settings folder: where it is for each combination of XDG_CONFIG_HOME and HOME,
 // and what preparing it leaves on disk.
 
-#include "launcher/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "tests/settings_file/StoppedWriter.h"
 
 #include <gtest/gtest.h>

@@ -21,7 +21,4 @@ std::filesystem::path SettingsFolder();
 // Empty on success, else the reason in French, naming the path.
 std::string PrepareSettingsFolder(const std::filesystem::path& folder, std::string_view starting);
 
-// The system's text for an error code (GetLastError), without its final full stop or line end.
-std::string SystemMessage(unsigned long error);
-
 } // namespace pluie::desktop::windows

@@ -1,4 +1,4 @@
-#include "launcher/UserSettings.h"
+#include "settings/UserSettings.h"
 
 #include "settings/NewFile.h"
 #include "settings/SystemReason.h"
@@ -69,7 +69,7 @@ int MakeFolders(const fs::path& folder, fs::path& failed) {
 
 bool HasSettingsEntry(const fs::path& folder) {
     struct stat info {};
-    return lstat((folder / SettingsFileName).c_str(), &info) == 0;
+    return lstat((folder / settings::SettingsFileName).c_str(), &info) == 0;
 }
 
 PrepareResult PrepareUserSettings(const fs::path& folder, const std::string& starting) {
@@ -81,7 +81,7 @@ PrepareResult PrepareUserSettings(const fs::path& folder, const std::string& sta
         return Failure(failed, error);
     }
 
-    const fs::path file = folder / SettingsFileName;
+    const fs::path file = folder / settings::SettingsFileName;
     // Whole or not at all: a saver that reads the file meanwhile never finds it empty, and a
     // start stopped half-way leaves no empty file, which every later start would keep. A file
     // that appears meanwhile (a second start at the same moment) is kept.

@@ -10,15 +10,16 @@
 //
 // A new user has no settings file there; PrepareUserSettings puts the starting one in place.
 
+#include "settings/SettingsFile.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
 
 namespace pluie::desktop {
 
-// The settings file's name and the bytes of the starting one when no screen is known:
-// resolution index 1 ("1024X768") and speed 0, with CR LF line ends.
-inline constexpr const char* SettingsFileName = "Ecran.txt";
+// The bytes of the starting settings file when no screen is known: resolution index 1
+// ("1024X768") and speed 0, with CR LF line ends.
 inline constexpr const char* StartingSettings = "1\r\n0\r\n";
 
 // The bytes of a starting file with the given resolution index and speed 0. Inline, so that

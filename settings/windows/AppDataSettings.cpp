@@ -1,6 +1,7 @@
-#include "launcher/windows/AppDataSettings.h"
+#include "settings/windows/AppDataSettings.h"
 
-#include "launcher/UserSettings.h"
+#include "settings/SettingsFile.h"
+#include "ui/win32/SystemMessage.h"
 #include "ui/win32/Win32Backend.h"
 #include "ui/win32/Win32Internal.h"
 
@@ -12,20 +13,6 @@
 namespace pluie::desktop::windows {
 
 namespace fs = std::filesystem;
-
-std::string SystemMessage(unsigned long error) {
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = n > 0 ? std::wstring(text, n) : L"erreur " + std::to_wstring(error);
-    LocalFree(text);
-    while (!message.empty() &&
-           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
-        message.pop_back();
-    }
-    return ui::win32::Utf8(message);
-}
 
 fs::path SettingsFolder() {
     wchar_t* path = nullptr;
@@ -45,7 +32,7 @@ std::string PrepareSettingsFolder(const fs::path& folder, std::string_view start
         return ui::win32::Utf8(folder.wstring()) + " : " +
                (error ? error.message() : std::string("ce n'est pas un dossier"));
     }
-    const fs::path file = folder / SettingsFileName;
+    const fs::path file = folder / settings::SettingsFileName;
     // A file that is there (or a folder of that name) is the user's: never touched.
     if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
         return {};
@@ -57,14 +44,14 @@ std::string PrepareSettingsFolder(const fs::path& folder, std::string_view start
     fs::path temporary;
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (unsigned attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = folder / (L"." + fs::path(SettingsFileName).wstring() + L"-" +
+        temporary = folder / (L"." + fs::path(settings::SettingsFileName).wstring() + L"-" +
                               std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(GetTickCount64() + attempt));
         handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_HIDDEN, nullptr);
         const DWORD code = GetLastError();
         if (handle == INVALID_HANDLE_VALUE && (code != ERROR_FILE_EXISTS || attempt == 99)) {
-            return ui::win32::Utf8(file.wstring()) + " : " + SystemMessage(code);
+            return ui::win32::Utf8(file.wstring()) + " : " + ui::win32::SystemMessage(code);
         }
     }
     DWORD written = 0;
@@ -94,7 +81,7 @@ std::string PrepareSettingsFolder(const fs::path& folder, std::string_view start
     if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
         return {};
     }
-    return ui::win32::Utf8(file.wstring()) + " : " + SystemMessage(code);
+    return ui::win32::Utf8(file.wstring()) + " : " + ui::win32::SystemMessage(code);
 }
 
 } // namespace pluie::desktop::windows

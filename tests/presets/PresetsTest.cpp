@@ -1,16 +1,61 @@
-// The rain's grid against a window or a screen: the grid that reaches a size, a preset's grid
-// grown to a larger window and kept in a smaller one, and the preset a screen starts with.
+// The rain's grids: what a stored index and speed give, the grid that reaches a size, a
+// preset's grid grown to a larger window and kept in a smaller one, and the preset a screen
+// starts with.
 
-#include "settings/ScreenGrid.h"
+#include "settings/Presets.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
+
+struct ChoiceCase {
+    const char* Name;
+    friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.Name; }
+    std::int32_t StoredIndex;
+    std::int32_t StoredSpeed;
+    std::int32_t Index;
+    const char* Grid;
+    std::int32_t SpinCount;
+};
+
+class StoredChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(StoredChoice, GivesTheRadioGroupsIndexItsGridAndTheSpinCount) {
+    const ChoiceCase& c = GetParam();
+    const RainChoice choice = ChoiceOf(c.StoredIndex, c.StoredSpeed);
+    EXPECT_EQ(choice.Index, c.Index);
+    EXPECT_EQ(choice.Selected, c.Index >= 0);
+    EXPECT_STREQ(choice.Grid.Caption, c.Grid);
+    const ResolutionPreset& expected =
+        c.Index >= 0 ? ResolutionPresets[static_cast<std::size_t>(c.Index)] : CountdownGrid;
+    EXPECT_EQ(GridOf(choice.Grid), GridOf(expected));
+    EXPECT_EQ(choice.SpinCount, c.SpinCount);
+}
+
+constexpr std::int32_t kMaxSpin = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMinSpin = std::numeric_limits<std::int32_t>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, StoredChoice,
+    ::testing::Values(ChoiceCase{"FirstRow", 0, 0, 0, "800X600", 0},
+                      ChoiceCase{"LastRow", 7, 1000, 7, "1680X1050", 300000000},
+                      // None selected: the countdown's grid.
+                      ChoiceCase{"NoRow", -1, 5, -1, "1024X768", 1500000},
+                      // Out of the radio group's range: below -1 none, above 7 the last row.
+                      ChoiceCase{"BelowNone", -9999, 1, -1, "1024X768", 300000},
+                      ChoiceCase{"AboveLast", 99999, 0, 7, "1680X1050", 0},
+                      ChoiceCase{"JustAboveLast", 8, 0, 7, "1680X1050", 0},
+                      // Speeds past 7158 leave the 32-bit range: held at its ends.
+                      ChoiceCase{"LargestExactSpeed", 2, 7158, 2, "1152X864", 7158 * 300000},
+                      ChoiceCase{"PastTheRange", 2, 7159, 2, "1152X864", kMaxSpin},
+                      ChoiceCase{"NegativeSpeed", 3, -2, 3, "1280X768", -600000},
+                      ChoiceCase{"PastTheNegativeRange", 3, -7159, 3, "1280X768", kMinSpin}),
+    [](const auto& c) { return std::string(c.param.Name); });
 
 struct GrowCase {
     const char* Name;

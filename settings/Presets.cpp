@@ -1,8 +1,9 @@
-#include "settings/ScreenGrid.h"
+#include "settings/Presets.h"
 
 #include "rain/Renderer.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -11,6 +12,31 @@ std::int64_t Cells(RainGrid grid) {
 }
 
 } // namespace
+
+std::int32_t SpinCountForSpeed(std::int32_t position) {
+    // Positions above 7158 (only a stored value can hold one) would leave the 32-bit range;
+    // they get the largest count instead, the slowest rain there is.
+    const std::int64_t product = std::int64_t{position} * 300000;
+    if (product > std::numeric_limits<std::int32_t>::max()) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (product < std::numeric_limits<std::int32_t>::min()) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(product);
+}
+
+RainChoice ChoiceOf(std::int32_t index, std::int32_t position) {
+    constexpr auto kLast = static_cast<std::int32_t>(ResolutionPresets.size()) - 1;
+    RainChoice choice;
+    choice.Index = std::clamp(index, std::int32_t{-1}, kLast);
+    choice.Selected = choice.Index >= 0;
+    if (choice.Selected) {
+        choice.Grid = ResolutionPresets[static_cast<std::size_t>(choice.Index)];
+    }
+    choice.SpinCount = SpinCountForSpeed(position);
+    return choice;
+}
 
 RainGrid GridReaching(ui::TSize size) {
     if (size.Width <= 0 || size.Height <= 0) {
