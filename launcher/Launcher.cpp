@@ -15,8 +15,8 @@
 #include "settings/SystemReason.h"
 #include "settings/UserSettings.h"
 #include "ui/Forms.h"
-#include "ui/qt/DisplayCheck.h"
 #include "ui/qt/QtBackend.h"
+#include "ui/x11/DisplayCheck.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     }
     // The program would end at once without a display it can use: this launcher says so
     // itself, in one line, rather than starting it.
-    if (const ui::qt::DisplayCheck display(ui::qt::ChooseDisplay(argc, argv));
+    if (const ui::x11::DisplayCheck display(ui::x11::ChooseDisplay(argc, argv));
         !display.Problem().empty()) {
         std::fprintf(stderr, "pluie-menu: %s\n", display.Problem().c_str());
         return 1;

@@ -102,6 +102,10 @@ void TSaverRain::InputDuringTick::PostEvent(ui::WindowEvent event) {
     if (ends && rain_.end_on_input_) {
         RequestStop();
     }
+    // The window gone ends the run at once: nothing drawn shows any more.
+    if (event.Form == &rain_ && event.kind == ui::WindowEvent::Kind::WindowGone) {
+        rain_.WindowGone();
+    }
     // Everything still reaches the window, after the tick, as if read then.
     rain_.Application().PostEvent(std::move(event));
 }
@@ -119,6 +123,12 @@ void TSaverRain::Wait() {
 TSaverRain::TSaverRain(ui::TApplication& app) : TForm1(app), input_during_tick_(*this) {
     OnCreate = [this](ui::TObject* sender) { SaverCreate(sender); };
     Timer1.SetOnTimer([this](ui::TObject* sender) { SaverTimer(sender); });
+    OnWindowGone = [this](ui::TObject*) { WindowGone(); };
+}
+
+void TSaverRain::WindowGone() {
+    window_gone_ = true;
+    RequestStop();
 }
 
 void TSaverRain::SaverCreate(ui::TObject* /*Sender*/) {
@@ -189,10 +199,10 @@ std::unique_ptr<ui::NativeNotice> SaverBackend::OpenNotice(const ui::NoticeReque
 }
 
 int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInput,
-             SaverIdentity identity) {
+             SaverIdentity identity, bool windowGoneFails) {
+    TSaverRain* rain = nullptr;
     try {
         app.Initialize();
-        TSaverRain* rain = nullptr;
         app.CreateForm(rain);
         rain->Seed(SaverSeed(app.GetClock().WallSeconds(), identity.Process, identity.Window));
         rain->SetPresetGrid({settings.ColumnCount, settings.RowCount});
@@ -208,7 +218,7 @@ int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInp
         app.ShowException(ui::Exception("erreur inconnue au démarrage"));
         return 1;
     }
-    return 0;
+    return windowGoneFails && rain->WindowWasGone() ? 1 : 0;
 }
 
 } // namespace saver

@@ -65,6 +65,8 @@ public:
     void SetPresetGrid(RainGrid grid);
     // Starts the generator anew.
     void Seed(std::uint32_t seed);
+    // Whether the run ended because its window was gone (WindowEvent::WindowGone).
+    bool WindowWasGone() const { return window_gone_; }
 
 private:
     // Reads the input of a tick in progress: what ends the run requests the stop, and every
@@ -79,12 +81,15 @@ private:
     };
 
     void FitGridToWindow();
+    // The window is gone: the run ends.
+    void WindowGone();
     // One busy-wait of SpinCount iterations, reading the input; throws when a stop is
     // requested, to end the tick.
     void Wait();
 
     RainGrid preset_;
     bool end_on_input_ = true;
+    bool window_gone_ = false;
     std::uint64_t input_looks_ = 0;
     InputDuringTick input_during_tick_;
 };
@@ -121,7 +126,8 @@ struct SaverIdentity {
 // left to whoever owns the window. Returns the exit code: 0 when the run ended, 1 when the start-up
 // failed (the error then went to the application's error report, which a SaverBackend turns into a
 // line). A BackendFailure is thrown on, never reported: the run's caller sees its cause.
+// windowGoneFails: the run's window gone (a window of its own) makes the exit code 1.
 int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInput,
-             SaverIdentity identity = {});
+             SaverIdentity identity = {}, bool windowGoneFails = false);
 
 } // namespace saver

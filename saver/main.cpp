@@ -18,8 +18,6 @@
 #include "saver/SaverSettings.h"
 #include "settings/UserSettings.h"
 #include "ui/Forms.h"
-#include "ui/qt/ForeignWindow.h"
-#include "ui/qt/Monitors.h"
 #include "ui/qt/QtBackend.h"
 
 #include <algorithm>
@@ -86,32 +84,48 @@ void InstallStopSignals() {
 // Where one run draws: a window given (or the root window), a full-screen window of the
 // toolkit's, or a window of its own over one monitor.
 struct Where {
-    std::optional<ui::TRect> Monitor;
+    std::optional<ui::Monitor> Monitor;
     std::uint64_t MonitorIndex = 0;
 };
 
-// One saver's whole run in this process. Returns the exit code.
-int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& where) {
-    // The toolkit sees only the display option, the rest is ours.
-    std::vector<std::string> qtArgs{argv0 != nullptr ? argv0 : kProgram};
+// The toolkit's start, seeing only the display option (the rest is ours). Null, with the
+// problem said on stderr when `tell`, when the display cannot be used.
+std::unique_ptr<ui::qt::QtBackend> StartToolkit(const saver::SaverOptions& options,
+                                                const char* argv0, bool tell) {
+    // Qt keeps the count and the arguments for the application's life.
+    static std::vector<std::string> qtArgs;
+    static std::vector<char*> qtArgv;
+    static int qtArgc = 0;
+    qtArgs = {argv0 != nullptr ? argv0 : kProgram};
     if (options.Display) {
         qtArgs.insert(qtArgs.end(), {"-display", *options.Display});
     }
-    std::vector<char*> qtArgv;
+    qtArgv.clear();
     for (std::string& a : qtArgs) {
         qtArgv.push_back(a.data());
     }
     qtArgv.push_back(nullptr);
-    int qtArgc = static_cast<int>(qtArgs.size());
-    std::optional<ui::qt::QtBackend> started;
+    qtArgc = static_cast<int>(qtArgs.size());
     try {
-        started.emplace(qtArgc, qtArgv.data());
+        return std::make_unique<ui::qt::QtBackend>(qtArgc, qtArgv.data());
     } catch (const ui::qt::DisplayUnusable& problem) {
-        // Said once, by the first monitor's run.
-        if (where.MonitorIndex == 0) {
+        if (tell) {
             std::cerr << kProgram << ": " << problem.what() << '\n';
         }
-        return 1;
+        return nullptr;
+    }
+}
+
+// One saver's whole run in this process, on `qt` (started here when null). Returns the exit
+// code.
+int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& where,
+           std::unique_ptr<ui::qt::QtBackend> started = nullptr) {
+    if (started == nullptr) {
+        // Said once, by the first monitor's run.
+        started = StartToolkit(options, argv0, where.MonitorIndex == 0);
+        if (started == nullptr) {
+            return 1;
+        }
     }
     ui::qt::QtBackend& qt = *started;
     qt.SetApplicationIcon(assets::AppIcon());
@@ -130,45 +144,34 @@ int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& w
                   << '\n';
     }
 
-    // A window of its own over a monitor ends only by the user's input: gone (its connection
-    // broken with the X server's end, or the client killed), the run failed, as the toolkit's
-    // window on one monitor does then.
-    bool ownWindowLost = false;
     saver::SaverBackend backend(qt, std::cerr);
-    const char* display = options.Display ? options.Display->c_str() : nullptr;
-    ui::qt::ForeignWindowOptions drawing;
-    drawing.Gone = [] { saver::RequestStop(); };
-    drawing.ScaleAt = [&qt](int x, int y) { return qt.ScaleAt(x, y); };
-    // Read during the rain's waits too, so that a click ends a long tick at once.
-    drawing.Events = &qt;
     saver::SaverIdentity identity{static_cast<std::uint64_t>(getpid()), 0};
-    bool endOnInput = false;
+    ui::WindowPlace place = ui::WindowPlace::Own();
+    // The toolkit's full-screen window and a window of its own over a monitor end by the
+    // user's input; a window of its own over a monitor that is gone (its connection broken
+    // with the X server's end, or the client killed) is a failed run, as the toolkit's
+    // window on one monitor then is. A window given ends the run when it is gone.
+    bool endOnInput = true;
+    bool goneFails = true;
     if (where.Monitor) {
         // The first monitor's window takes the keyboard; a click or a key in any ends the run.
-        const ui::TRect area = *where.Monitor;
-        const bool grab = where.MonitorIndex == 0;
+        place = ui::WindowPlace::Covering(*where.Monitor, where.MonitorIndex == 0);
         identity.Window = where.MonitorIndex + 1;
-        ui::qt::ForeignWindowOptions covering = drawing;
-        covering.Gone = [&ownWindowLost] {
-            ownWindowLost = true;
-            saver::RequestStop();
-        };
-        backend.SetFirstWindow([area, display, covering, grab](ui::TForm& form) {
-            return ui::qt::OpenCoveringWindow(
-                form, area, display, covering, [] { saver::RequestStop(); }, grab);
-        });
-    } else if (options.Where == saver::Target::OwnWindow) {
-        endOnInput = true;
-    } else {
+    } else if (options.Where != saver::Target::OwnWindow) {
         const std::uint32_t id = options.Where == saver::Target::Given ? options.WindowId : 0;
         identity.Window = id;
-        backend.SetFirstWindow([id, display, drawing](ui::TForm& form) {
-            return ui::qt::OpenForeignWindow(form, id, display, drawing);
+        place = ui::WindowPlace::Given(id);
+        endOnInput = false;
+        goneFails = false;
+    }
+    if (place.kind != ui::WindowPlace::Kind::Own) {
+        backend.SetFirstWindow([&qt, place](ui::TForm& form) {
+            form.Placement = place;
+            return qt.CreateNativeWindow(form);
         });
     }
     ui::TApplication app(backend, kProgram);
-    const int code = saver::RunSaver(app, settings, endOnInput, identity);
-    return ownWindowLost ? 1 : code;
+    return saver::RunSaver(app, settings, endOnInput, identity, goneFails);
 }
 
 // The exit code of a monitor's run that ended because another monitor's run had ended: not
@@ -220,7 +223,7 @@ constexpr std::chrono::seconds kChildrenGrace{3};
 // of its own, which its end closes, and watches the others' (so that one monitor's end ends
 // the others even while this process is stopped).
 int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
-                  const std::vector<ui::TRect>& monitors) {
+                  const std::vector<ui::Monitor>& monitors) {
     // A child's end is taken through sigtimedwait, not a handler (a handler of its own also
     // undoes an inherited SIG_IGN, under which ended children would leave no trace to wait for).
     struct sigaction noted {};
@@ -386,12 +389,20 @@ int main(int argc, char** argv) {
     const char* argv0 = argc > 0 ? argv[0] : kProgram;
 
     int code = 0;
-    const std::vector<ui::TRect> monitors =
-        options.Where == saver::Target::OwnWindow
-            ? ui::qt::ReportedMonitors(options.Display ? options.Display->c_str() : nullptr)
-            : std::vector<ui::TRect>{};
-    if (monitors.size() > 1) {
-        code = RunOnMonitors(options, argv0, monitors);
+    if (options.Where == saver::Target::OwnWindow) {
+        // The monitors as the display reports them; over several, each gets a process of its
+        // own, started without the toolkit (which is not carried over a fork).
+        std::unique_ptr<ui::qt::QtBackend> qt = StartToolkit(options, argv0, true);
+        if (qt == nullptr) {
+            return 1;
+        }
+        const std::vector<ui::Monitor> monitors = qt->Monitors();
+        if (monitors.size() > 1) {
+            qt.reset();
+            code = RunOnMonitors(options, argv0, monitors);
+        } else {
+            code = RunOne(options, argv0, Where{}, std::move(qt));
+        }
     } else {
         code = RunOne(options, argv0, Where{});
     }

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   libfreetype-dev libpng-dev
   clang libclang-rt-dev
-  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xinerama0-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xinerama0-dev libxcb-xfixes0-dev
   xvfb xauth xdotool x11-utils imagemagick
   # The root window's background and the monitors that RandR reports, set in the saver's runs.
   x11-xserver-utils

@@ -6,11 +6,16 @@
 # ends both, the saver by that signal, no process left, also when the saver was started with
 # its stop signals blocked or when a monitor's process is stopped (it is killed); one monitor's
 # end ends the other's while the saver itself is stopped; the saver killed outright takes its
-# monitors' processes with it; the X server's end gives exit code 1.
+# monitors' processes with it; the X server's end gives exit code 1. The pointer shows
+# nothing over either monitor's window (it shows over the bare root window before).
 # After each end no window is left and the keyboard is free.
-# Usage: saver_monitors.sh path/to/pluie-saver path/to/saver-parent-window path/to/saver-keyboard-grab
+# Usage: saver_monitors.sh path/to/pluie-saver path/to/saver-parent-window
+#        path/to/saver-keyboard-grab path/to/saver-pointer-shown
 source "$(dirname "$0")/lib.sh"
-GRAB=$(readlink -f "${3:?usage: $0 pluie-saver saver-parent-window saver-keyboard-grab}")
+GRAB=$(readlink -f "${3:?usage: $0 pluie-saver saver-parent-window saver-keyboard-grab saver-pointer-shown}")
+POINTER=$(readlink -f "${4:?usage: $0 pluie-saver saver-parent-window saver-keyboard-grab saver-pointer-shown}")
+# What the pointer shows at ($1, $2) of the nested server: shown or hidden.
+pointer_at() { DISPLAY=$NESTED "$POINTER" "$1" "$2"; }
 
 NESTED_PID=""
 stop_nested() {
@@ -126,10 +131,15 @@ settings_folder
 printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
 start_nested || { fail "the nested X server did not start"; finish; }
 expect_eq "the nested server's root" "$(xwininfo -display "$NESTED" -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')" 1280x480
+expect_eq "the pointer over the bare root window" "$(pointer_at 320 240)" shown
 
 start_saver
 if wait_both; then
     pass "rain on both monitors"
+    for at in "320 240" "960 240"; do
+        # shellcheck disable=SC2086 # x and y
+        expect_eq "the pointer over the saver's window at $at" "$(pointer_at $at)" hidden
+    done
     sleep 1
     shot "$WORK/both.png"
     expect_eq "windows over the monitors" \

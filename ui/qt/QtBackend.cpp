@@ -1,11 +1,13 @@
 #include "ui/qt/QtBackend.h"
 
-#include "ui/qt/Monitors.h"
-
-#include "ui/qt/DisplayCheck.h"
 #include "ui/qt/QtNotice.h"
 #include "ui/qt/QtWindow.h"
-#include "ui/qt/SessionBus.h"
+#include "ui/x11/DisplayCheck.h"
+#include "ui/x11/ForeignWindow.h"
+#include "ui/x11/Monitors.h"
+#include "ui/x11/SessionBus.h"
+
+#include "ui/Forms.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
@@ -83,14 +86,14 @@ public:
 QtBackend::QtBackend(int& argc, char** argv) : argc_(argc) {
     PreferX11();
     // Held until Qt has its own connection (see DisplayCheck).
-    const DisplayChoice choice = ChooseDisplay(argc, argv);
+    const x11::DisplayChoice choice = x11::ChooseDisplay(argc, argv);
     x_display_ = choice.XDisplay;
-    const DisplayCheck display(choice);
+    const x11::DisplayCheck display(choice);
     if (!display.Problem().empty()) {
         throw DisplayUnusable(display.Problem());
     }
     // No session bus started for this run when there is none (see SessionBus.h).
-    KeepSessionBusFromAutolaunch();
+    x11::KeepSessionBusFromAutolaunch();
     // Whole device pixels: the windows are laid out in pixels.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
@@ -170,7 +173,7 @@ std::vector<Monitor> QtBackend::Monitors() {
     std::vector<Monitor> out;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         for (const TRect& area :
-             ReportedMonitors(x_display_.empty() ? nullptr : x_display_.c_str())) {
+             x11::ReportedMonitors(x_display_.empty() ? nullptr : x_display_.c_str())) {
             out.push_back(Monitor{area, ScaleAt(area.Left, area.Top), out.empty()});
         }
     }
@@ -199,8 +202,59 @@ void QtBackend::SetApplicationIcon(std::span<const std::uint8_t> png) {
     }
 }
 
+// A window drawn through a connection of its own, as the backend keeps it: its events are
+// read at every Poll and Wait, and its socket wakes a Wait, for as long as it lasts.
+class QtBackend::ConnectionWindow final : public NativeWindow {
+public:
+    ConnectionWindow(QtBackend& backend, std::unique_ptr<x11::ForeignWindow> window)
+        : backend_(backend), window_(std::move(window)),
+          notifier_(window_->Descriptor(), QSocketNotifier::Read) {
+        // What comes wakes the wait; the events are read by the backend after it.
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { Read(); });
+        backend_.foreign_.push_back(window_.get());
+    }
+    ~ConnectionWindow() override { std::erase(backend_.foreign_, window_.get()); }
+    ConnectionWindow(const ConnectionWindow&) = delete;
+    ConnectionWindow& operator=(const ConnectionWindow&) = delete;
+
+    void Show(ShowState state) override { window_->Show(state); }
+    void Hide() override { window_->Hide(); }
+    void SetEnabled(bool enabled) override { window_->SetEnabled(enabled); }
+    TSize ClientSize() const override { return window_->ClientSize(); }
+    void PushPixels(const TRect& area) override { window_->PushPixels(area); }
+    Duration FramePeriod() const override { return window_->FramePeriod(); }
+    void ControlChanged(TControl& control) override { window_->ControlChanged(control); }
+    std::shared_ptr<TPixel[]> SurfaceMemory(TSize size) override {
+        return window_->SurfaceMemory(size);
+    }
+
+private:
+    void Read() {
+        window_->ReadEvents();
+        // A broken connection stays readable: it is not watched any more.
+        if (window_->Gone()) {
+            notifier_.setEnabled(false);
+        }
+    }
+
+    QtBackend& backend_;
+    std::unique_ptr<x11::ForeignWindow> window_;
+    QSocketNotifier notifier_;
+};
+
 std::unique_ptr<NativeWindow> QtBackend::CreateNativeWindow(TForm& form) {
-    return std::make_unique<QtWindow>(*this, form);
+    const WindowPlace& place = form.Placement;
+    if (place.kind == WindowPlace::Kind::Own) {
+        return std::make_unique<QtWindow>(*this, form);
+    }
+    const char* display = x_display_.empty() ? nullptr : x_display_.c_str();
+    auto queue = [this](WindowEvent event) { Queue(std::move(event)); };
+    std::unique_ptr<x11::ForeignWindow> window =
+        place.kind == WindowPlace::Kind::Given
+            ? x11::OpenForeignWindow(form, static_cast<std::uint32_t>(place.Handle), display, queue,
+                                     [this](int x, int y) { return ScaleAt(x, y); })
+            : x11::OpenCoveringWindow(form, place.Covered, place.TakesKeyboard, display, queue);
+    return std::make_unique<ConnectionWindow>(*this, std::move(window));
 }
 
 std::unique_ptr<NativeNotice> QtBackend::OpenNotice(const NoticeRequest& request) {
@@ -211,23 +265,22 @@ void QtBackend::Queue(WindowEvent event) {
     pending_.Add(std::move(event));
 }
 
-void QtBackend::AddEventReader(const void* key, std::function<void()> read) {
-    readers_.emplace_back(key, std::move(read));
-}
-
-void QtBackend::RemoveEventReader(const void* key) {
-    std::erase_if(readers_, [key](const auto& reader) { return reader.first == key; });
+void QtBackend::ReadForeignEvents() {
+    for (x11::ForeignWindow* window : std::vector<x11::ForeignWindow*>(foreign_)) {
+        window->ReadEvents();
+    }
 }
 
 void QtBackend::Poll(EventSink& sink) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    for (const auto& reader : readers_) {
-        reader.second();
-    }
+    ReadForeignEvents();
     pending_.Deliver(sink);
 }
 
 void QtBackend::Wait(std::optional<Instant> deadline, EventSink& sink) {
+    // Events that a connection of a window's own has already taken in (while it waited for
+    // a reply) no longer make its socket readable: they are read before the wait.
+    ReadForeignEvents();
     if (!pending_.Empty()) {
         pending_.Deliver(sink);
         return;
@@ -252,6 +305,7 @@ void QtBackend::Wait(std::optional<Instant> deadline, EventSink& sink) {
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     wake_->stop();
+    ReadForeignEvents();
     pending_.Deliver(sink);
 }
 

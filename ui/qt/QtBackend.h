@@ -15,16 +15,20 @@
 //   list to the library, so no library code ever runs inside a Qt handler.
 // - Wait arms a precise single-shot QTimer at the deadline and runs one
 //   processEvents(WaitForMoreEvents): it returns when input, a system event or the timer
-//   arrives.
+//   arrives. A window drawn through a connection of its own (a daemon's window, the root
+//   window, a window over one monitor: ui/x11/ForeignWindow) has its socket watched by a
+//   QSocketNotifier, so its events wake the wait too; Poll and Wait read them into the same
+//   list as the widgets' events.
 // - Notices are QMessageBoxes shown without a loop of their own; the library runs its loop
 //   around them and asks Answered().
 //
 // The files: QtBackend (this one: the application, the input queue and the waits), QtWindow
 // (one form's window and the mirror of its controls), Widgets (the form's widget and the
-// custom controls), KeyMap (Qt keys as virtual key codes), QtNotice (notices), DisplayCheck
-// (the display asked about before Qt opens it), ShmImage (a window's pixels in shared memory),
-// ForeignWindow (a form drawn into a window another program made, through a connection of its
-// own) and Xcb (what the two X paths share).
+// custom controls), KeyMap (Qt keys as virtual key codes), QtNotice (notices). What speaks to
+// the X server without Qt is in ui/x11: DisplayCheck (the display asked about before Qt opens
+// it), Monitors (the monitors as the server reports them), ShmImage (a window's pixels in
+// shared memory), ForeignWindow (a form drawn into a window another program made, or a window
+// over one monitor, through a connection of its own), SessionBus and Xcb (what they share).
 
 #include "ui/Backend.h"
 
@@ -38,13 +42,17 @@
 #include <utility>
 #include <vector>
 
+namespace ui::x11 {
+class ForeignWindow;
+}
+
 class QApplication;
 class QTimer;
 class QWidget;
 
 namespace ui::qt {
 
-// The display cannot be used (ui/qt/DisplayCheck.h): thrown by QtBackend's constructor before
+// The display cannot be used (ui/x11/DisplayCheck.h): thrown by QtBackend's constructor before
 // Qt starts. what() is the one line, without the program's name, that says which and why.
 class DisplayUnusable : public std::runtime_error {
 public:
@@ -67,6 +75,10 @@ public:
     // ---- Backend
     Clock& GetClock() override { return clock_; }
     const TFormatSettings& FormatSettings() const override { return format_; }
+    // Own: a top-level widget (QtWindow). Given: the X window named (0: the root window) on
+    // the backend's display, drawn through a connection of its own (x11::ForeignWindow) at
+    // the scale of the screen under it. Covering: a window of that connection's own over the
+    // monitor, at its scale, without the mouse pointer.
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
     std::unique_ptr<NativeNotice> OpenNotice(const NoticeRequest& request) override;
     void Poll(EventSink& sink) override;
@@ -97,16 +109,13 @@ public:
     // wrong with the program. Watched until Unwatch; nothing happens on other platforms.
     void Watch(QWidget& widget, std::function<void()> destroyed);
     void Unwatch(QWidget& widget);
-    // Something whose events come through a connection of its own (a ForeignWindow): `read`
-    // runs at every Poll, after Qt's events, so that a handler that polls during a long run
-    // (the saver's busy-wait) sees them too. Read until RemoveEventReader(key).
-    void AddEventReader(const void* key, std::function<void()> read);
-    void RemoveEventReader(const void* key);
     // The family that stands in for the library's font names.
     const std::string& FontFamily() const { return font_family_; }
 
 private:
     class DestroyFilter;
+    class ConnectionWindow;
+    void ReadForeignEvents();
 
     int argc_;
     std::string x_display_; // the X display's name as given; empty: $DISPLAY
@@ -117,7 +126,9 @@ private:
     std::string font_family_;
     PendingEvents pending_;
     std::unique_ptr<DestroyFilter> destroy_filter_;
-    std::vector<std::pair<const void*, std::function<void()>>> readers_;
+    // The windows drawn through a connection of their own (Given and Covering placements):
+    // their events are read at every Poll and Wait.
+    std::vector<x11::ForeignWindow*> foreign_;
 };
 
 } // namespace ui::qt

@@ -4,8 +4,8 @@
 #include "ui/Forms.h"
 #include "ui/qt/KeyMap.h"
 #include "ui/qt/QtBackend.h"
-#include "ui/qt/ShmImage.h"
 #include "ui/qt/Widgets.h"
+#include "ui/x11/ShmImage.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -149,7 +149,7 @@ QtWindow::QtWindow(QtBackend& backend, TForm& form)
     const QScreen* screen =
         widget_->screen() != nullptr ? widget_->screen() : QGuiApplication::primaryScreen();
     const bool unscaled = screen == nullptr || screen->devicePixelRatio() == 1.0;
-    if (!shows_controls && unscaled && ShmImage::Available(XConnection())) {
+    if (!shows_controls && unscaled && x11::ShmImage::Available(XConnection())) {
         widget_->setAttribute(Qt::WA_NativeWindow);
         widget_->SetPaintedDirectly(true);
     }
@@ -443,8 +443,8 @@ std::shared_ptr<TPixel[]> QtWindow::SurfaceMemory(TSize size) {
     image_.reset();
     if (widget_->PaintedDirectly()) {
         GiveBackFreedMemory();
-        image_ =
-            ShmImage::Create(XConnection(), static_cast<std::uint32_t>(widget_->winId()), size);
+        image_ = x11::ShmImage::Create(XConnection(), static_cast<std::uint32_t>(widget_->winId()),
+                                       size);
         if (image_ == nullptr) {
             // The server cannot share the image (another machine's display, a visual of
             // another layout): Qt paints the window from the surface's own pixels.

@@ -13,11 +13,14 @@
 class QKeyEvent;
 class QWidget;
 
+namespace ui::x11 {
+class ShmImage;
+}
+
 namespace ui::qt {
 
 class FormWidget;
 class QtBackend;
-class ShmImage;
 
 // One refresh of a display that reports `hertz`; a 60 Hz display when the figure is not a
 // plausible refresh rate (zero, negative, not a number: the system could not tell).
@@ -50,7 +53,7 @@ public:
     // Used by the widgets.
     TForm& Form() const { return form_; }
     // The shared image that the surface lives in, when the window is painted directly.
-    ShmImage* Image() const { return image_.get(); }
+    x11::ShmImage* Image() const { return image_.get(); }
     void Queue(WindowEvent event);
     // A key press in the control's widget; true when the widget must not see it.
     bool ControlKey(TControl& control, const QKeyEvent& event);
@@ -70,7 +73,7 @@ private:
     bool PaintsFromImage() const;
 
     std::unique_ptr<FormWidget> widget_;
-    std::unique_ptr<ShmImage> image_;
+    std::unique_ptr<x11::ShmImage> image_;
     std::unordered_map<const TControl*, std::unique_ptr<Mirror>> mirrors_;
     std::vector<QWidget*> tab_chain_;
     bool destroyed_by_others_ = false;

@@ -3,7 +3,7 @@
 #include "ui/Forms.h"
 #include "ui/qt/KeyMap.h"
 #include "ui/qt/QtWindow.h"
-#include "ui/qt/ShmImage.h"
+#include "ui/x11/ShmImage.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -52,7 +52,7 @@ void FormWidget::Expose(const QRegion& region) {
 
 void FormWidget::PaintDirectly(const QRegion& region) {
     TForm& form = owner_.Form();
-    ShmImage* image = owner_.Image();
+    x11::ShmImage* image = owner_.Image();
     if (image != nullptr) {
         // The image as it is; beyond it (a window manager may make the window larger), the
         // form's colour.

@@ -1,12 +1,12 @@
-#include "ui/qt/Monitors.h"
+#include "ui/x11/Monitors.h"
 
-#include "ui/qt/Xcb.h"
+#include "ui/x11/Xcb.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xinerama.h>
 
-namespace ui::qt {
+namespace ui::x11 {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::vector<TRect> ReportedMonitors(const char* display) {
     return out;
 }
 
-} // namespace ui::qt
+} // namespace ui::x11

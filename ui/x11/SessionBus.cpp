@@ -1,6 +1,6 @@
-#include "ui/qt/SessionBus.h"
+#include "ui/x11/SessionBus.h"
 
-#include "ui/qt/Xcb.h"
+#include "ui/x11/Xcb.h"
 
 #include <xcb/xcb.h>
 
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ui::qt {
+namespace ui::x11 {
 
 namespace {
 
@@ -83,4 +83,4 @@ void KeepSessionBusFromAutolaunch() {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
-} // namespace ui::qt
+} // namespace ui::x11

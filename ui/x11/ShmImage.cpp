@@ -1,6 +1,6 @@
-#include "ui/qt/ShmImage.h"
+#include "ui/x11/ShmImage.h"
 
-#include "ui/qt/Xcb.h"
+#include "ui/x11/Xcb.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-namespace ui::qt {
+namespace ui::x11 {
 
 bool ShmImage::Available(xcb_connection_t* connection) {
     if (connection == nullptr) {
@@ -112,4 +112,4 @@ void ShmImage::Fill(const TRect& area, TPixel colour) {
     xcb_flush(connection_);
 }
 
-} // namespace ui::qt
+} // namespace ui::x11

@@ -6,7 +6,7 @@
 // the X server ends. From a bare X session (a saver that xautolock starts, say) every start of
 // the programs would leave one pair more while no such bus runs.
 
-namespace ui::qt {
+namespace ui::x11 {
 
 // Called before Qt starts. When DBUS_SESSION_BUS_ADDRESS is unset or empty, no socket of the
 // user's is at $XDG_RUNTIME_DIR/bus, and no bus that an earlier autolaunch started holds the
@@ -18,4 +18,4 @@ namespace ui::qt {
 // starts.
 void KeepSessionBusFromAutolaunch();
 
-} // namespace ui::qt
+} // namespace ui::x11

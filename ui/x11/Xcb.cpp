@@ -1,6 +1,6 @@
-#include "ui/qt/Xcb.h"
+#include "ui/x11/Xcb.h"
 
-namespace ui::qt {
+namespace ui::x11 {
 
 const xcb_visualtype_t* VisualOf(const xcb_setup_t* setup, xcb_visualid_t id) {
     for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem > 0;
@@ -35,4 +35,4 @@ bool TakesLibraryPixels(const xcb_setup_t* setup, std::uint8_t depth,
     return false;
 }
 
-} // namespace ui::qt
+} // namespace ui::x11

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace ui::qt {
+namespace ui::x11 {
 
 // The monitors' areas on the root window of the display's default screen (null: $DISPLAY), in
 // device pixels: the RandR 1.5 monitors, or the Xinerama heads where they are more (RandR gives
@@ -25,4 +25,4 @@ std::vector<TRect> ReportedMonitors(const char* display);
 // Monitors that only overlap keep their own areas.
 std::vector<TRect> SeenMonitors(const std::vector<TRect>& monitors, TSize root);
 
-} // namespace ui::qt
+} // namespace ui::x11

@@ -10,7 +10,7 @@
 
 struct xcb_connection_t;
 
-namespace ui::qt {
+namespace ui::x11 {
 
 class ShmImage {
 public:
@@ -46,4 +46,4 @@ private:
     std::shared_ptr<TPixel[]> memory_;
 };
 
-} // namespace ui::qt
+} // namespace ui::x11

@@ -1,6 +1,6 @@
-#include "ui/qt/DisplayCheck.h"
+#include "ui/x11/DisplayCheck.h"
 
-#include "ui/qt/Xcb.h"
+#include "ui/x11/Xcb.h"
 
 #include <xcb/xcb.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ui::qt {
+namespace ui::x11 {
 
 namespace {
 
@@ -127,4 +127,4 @@ DisplayCheck::~DisplayCheck() {
     }
 }
 
-} // namespace ui::qt
+} // namespace ui::x11

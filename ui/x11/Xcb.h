@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace ui::qt {
+namespace ui::x11 {
 
 template <class Reply> struct FreeReply {
     void operator()(Reply* reply) const { std::free(reply); }
@@ -24,4 +24,4 @@ const xcb_visualtype_t* VisualOf(const xcb_setup_t* setup, xcb_visualid_t id);
 bool TakesLibraryPixels(const xcb_setup_t* setup, std::uint8_t depth,
                         const xcb_visualtype_t* visual);
 
-} // namespace ui::qt
+} // namespace ui::x11

@@ -9,7 +9,7 @@
 
 struct xcb_connection_t;
 
-namespace ui::qt {
+namespace ui::x11 {
 
 // What Qt will be started with, taken from the command line (-platform, -display, with one
 // dash or two) and the environment (QT_QPA_PLATFORM, DISPLAY, WAYLAND_DISPLAY).
@@ -47,4 +47,4 @@ private:
     std::string problem_;
 };
 
-} // namespace ui::qt
+} // namespace ui::x11
