@@ -3,6 +3,8 @@
 # 0 (preset "1280X1024", 64 x 60 cells):
 # - CPU per second of pluie-saver drawing into a 1280 x 1024 window made by the script, of
 #   pluie-saver in a window of its own, and of pluie's rain, side by side in the same run;
+# - CPU per second of pluie-saver on the root window and of pluie's rain, each with the X
+#   server's together (what drawing costs in all);
 # - time from SIGTERM to the end of pluie-saver (median, lowest and highest of a series);
 # - time from a click to the end of pluie-saver in a window of its own at speed 1000, where one
 #   tick lasts many seconds (median, lowest and highest of a series).
@@ -42,6 +44,7 @@ click_close_button "$dialog"
 find_window "$RAIN_WINDOW" >/dev/null
 sleep 1
 pluie_cpu=$(cpu_rate "$seconds" "$PLUIE_PID")
+pluie_all=$(cpu_rate "$seconds" "$PLUIE_PID" "$XVFB_PID")
 kill "$PLUIE_PID"; wait "$PLUIE_PID" 2>/dev/null || true; PLUIE_PID=""
 
 saver_run() {
@@ -54,6 +57,12 @@ saver_run
 find_window "$RAIN_WINDOW" >/dev/null
 sleep 1
 own_cpu=$(cpu_rate "$seconds" "$PLUIE_PID")
+kill -TERM "$PLUIE_PID"; wait "$PLUIE_PID" || true; PLUIE_PID=""
+
+# pluie-saver on the root window.
+saver_run -root
+sleep 2
+root_all=$(cpu_rate "$seconds" "$PLUIE_PID" "$XVFB_PID")
 kill -TERM "$PLUIE_PID"; wait "$PLUIE_PID" || true; PLUIE_PID=""
 
 # pluie-saver in a 1280 x 1024 window made here, as the daemon's.
@@ -111,6 +120,9 @@ figure "pluie-saver, own window: CPU seconds per second" "$own_cpu"
 figure "pluie-saver, given window: CPU seconds per second" "$given_cpu"
 figure "pluie-saver given / pluie" "$(ratio "$given_cpu" "$pluie_cpu")"
 figure "pluie-saver own / pluie" "$(ratio "$own_cpu" "$pluie_cpu")"
+figure "pluie rain and X server: CPU seconds per second" "$pluie_all"
+figure "pluie-saver -root and X server: CPU seconds per second" "$root_all"
+figure "pluie-saver -root / pluie, X server included" "$(ratio "$root_all" "$pluie_all")"
 figure "SIGTERM to exit, median of $stops (ms)" "$median"
 figure "SIGTERM to exit, lowest / highest (ms)" "$lowest / $highest"
 figure "click to exit at speed 1000, median of $clicks (ms)" "$click_median"
