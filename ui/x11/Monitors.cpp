@@ -10,61 +10,62 @@ namespace ui::x11 {
 
 namespace {
 
-std::vector<TRect> RandrMonitors(xcb_connection_t* connection, xcb_window_t root) {
+bool Present(xcb_connection_t* connection, xcb_extension_t* extension) {
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, extension);
+    return data != nullptr && data->present != 0;
+}
+
+// The areas of the entries of a list reply that are not empty, read with the reply's iterator
+// (`begin`, `next`) and `area`; none without a reply.
+template <class Reply, class Begin, class Next, class Area>
+std::vector<TRect> ListedAreas(const ReplyPtr<Reply>& reply, Begin begin, Next next, Area area) {
     std::vector<TRect> out;
-    const xcb_query_extension_reply_t* extension =
-        xcb_get_extension_data(connection, &xcb_randr_id);
-    if (extension == nullptr || extension->present == 0) {
+    if (reply == nullptr) {
         return out;
     }
-    ReplyPtr<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
-        connection, xcb_randr_query_version(connection, 1, 5), nullptr));
-    if (version == nullptr || (version->major_version == 1 && version->minor_version < 5) ||
-        version->major_version < 1) {
-        return out;
-    }
-    ReplyPtr<xcb_randr_get_monitors_reply_t> monitors(xcb_randr_get_monitors_reply(
-        connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
-    if (monitors == nullptr) {
-        return out;
-    }
-    for (xcb_randr_monitor_info_iterator_t it =
-             xcb_randr_get_monitors_monitors_iterator(monitors.get());
-         it.rem > 0; xcb_randr_monitor_info_next(&it)) {
-        const xcb_randr_monitor_info_t& m = *it.data;
-        if (m.width > 0 && m.height > 0) {
-            out.push_back({m.x, m.y, m.x + m.width, m.y + m.height});
+    for (auto it = begin(reply.get()); it.rem > 0; next(&it)) {
+        const TRect r = area(*it.data);
+        if (!r.IsEmpty()) {
+            out.push_back(r);
         }
     }
     return out;
 }
 
+std::vector<TRect> RandrMonitors(xcb_connection_t* connection, xcb_window_t root) {
+    if (!Present(connection, &xcb_randr_id)) {
+        return {};
+    }
+    ReplyPtr<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
+        connection, xcb_randr_query_version(connection, 1, 5), nullptr));
+    if (version == nullptr || (version->major_version == 1 && version->minor_version < 5) ||
+        version->major_version < 1) {
+        return {};
+    }
+    return ListedAreas(ReplyPtr<xcb_randr_get_monitors_reply_t>(xcb_randr_get_monitors_reply(
+                           connection, xcb_randr_get_monitors(connection, root, 1), nullptr)),
+                       xcb_randr_get_monitors_monitors_iterator, xcb_randr_monitor_info_next,
+                       [](const xcb_randr_monitor_info_t& m) {
+                           return TRect{m.x, m.y, m.x + m.width, m.y + m.height};
+                       });
+}
+
 std::vector<TRect> XineramaHeads(xcb_connection_t* connection) {
-    std::vector<TRect> out;
-    const xcb_query_extension_reply_t* extension =
-        xcb_get_extension_data(connection, &xcb_xinerama_id);
-    if (extension == nullptr || extension->present == 0) {
-        return out;
+    if (!Present(connection, &xcb_xinerama_id)) {
+        return {};
     }
     ReplyPtr<xcb_xinerama_is_active_reply_t> active(
         xcb_xinerama_is_active_reply(connection, xcb_xinerama_is_active(connection), nullptr));
     if (active == nullptr || active->state == 0) {
-        return out;
+        return {};
     }
-    ReplyPtr<xcb_xinerama_query_screens_reply_t> screens(xcb_xinerama_query_screens_reply(
-        connection, xcb_xinerama_query_screens(connection), nullptr));
-    if (screens == nullptr) {
-        return out;
-    }
-    for (xcb_xinerama_screen_info_iterator_t it =
-             xcb_xinerama_query_screens_screen_info_iterator(screens.get());
-         it.rem > 0; xcb_xinerama_screen_info_next(&it)) {
-        const xcb_xinerama_screen_info_t& s = *it.data;
-        if (s.width > 0 && s.height > 0) {
-            out.push_back({s.x_org, s.y_org, s.x_org + s.width, s.y_org + s.height});
-        }
-    }
-    return out;
+    return ListedAreas(
+        ReplyPtr<xcb_xinerama_query_screens_reply_t>(xcb_xinerama_query_screens_reply(
+            connection, xcb_xinerama_query_screens(connection), nullptr)),
+        xcb_xinerama_query_screens_screen_info_iterator, xcb_xinerama_screen_info_next,
+        [](const xcb_xinerama_screen_info_t& s) {
+            return TRect{s.x_org, s.y_org, s.x_org + s.width, s.y_org + s.height};
+        });
 }
 
 bool Contains(const TRect& outer, const TRect& inner) {
