@@ -11,6 +11,7 @@
 // (when there is a display); the exit code is then 1. Without a display that can be used the
 // program is not started: one line says so on stderr, and the exit code is 1.
 
+#include "launcher/PrimaryScreen.h"
 #include "settings/Presets.h"
 #include "settings/SystemReason.h"
 #include "settings/UserSettings.h"
@@ -48,21 +49,11 @@ fs::path ProgramPath(const char* argv0) {
     return self.parent_path() / "pluie";
 }
 
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && value[0] != '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Shows `text` in the program's own notice, captioned with the program's title, and waits for
 // OK. It runs in a child process: a display that cannot be reached makes Qt end the process,
 // and that must not take the launcher with it.
 void ShowNotice(int argc, char** argv, const fs::path& program, const std::string& text) {
-    if (!HasDisplay()) {
+    if (!pluie::desktop::HasDisplay()) {
         return;
     }
     std::fflush(nullptr);
@@ -83,57 +74,6 @@ void ShowNotice(int argc, char** argv, const fs::path& program, const std::strin
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-}
-
-// The primary monitor's size in the program's window pixels, asked of Qt in a child process
-// for the same reason as the notice; none without a display or when the child cannot say.
-std::optional<ui::TSize> PrimaryScreenSize(int argc, char** argv) {
-    if (!HasDisplay()) {
-        return std::nullopt;
-    }
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-        return std::nullopt;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ends[0]);
-        // What Qt says while it starts is no concern of the user's: the program says it again.
-        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (quiet >= 0) {
-            dup2(quiet, STDERR_FILENO);
-        }
-        std::optional<ui::TSize> size;
-        try {
-            ui::qt::QtBackend backend(argc, argv);
-            size = backend.PrimaryScreenSize();
-        } catch (const ui::qt::DisplayUnusable&) {
-            _exit(1);
-        }
-        if (size) {
-            const int values[2] = {size->Width, size->Height};
-            const ssize_t written = write(ends[1], values, sizeof values);
-            static_cast<void>(written);
-        }
-        _exit(0);
-    }
-    close(ends[1]);
-    std::optional<ui::TSize> result;
-    if (child > 0) {
-        int values[2] = {0, 0};
-        ssize_t got = 0;
-        while ((got = read(ends[0], values, sizeof values)) < 0 && errno == EINTR) {
-        }
-        if (got == static_cast<ssize_t>(sizeof values) && values[0] > 0 && values[1] > 0) {
-            result = ui::TSize{values[0], values[1]};
-        }
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    close(ends[0]);
-    return result;
 }
 
 // line: the line on stderr, after the program's name; notice: the same in the notice's words.
@@ -157,10 +97,9 @@ int main(int argc, char** argv) {
     }
 
     // The screen is asked about only for a first run: that takes a connection to the display.
-    const std::string starting = pluie::desktop::HasSettingsEntry(folder)
-                                     ? std::string(pluie::desktop::StartingSettings)
-                                     : pluie::desktop::StartingSettingsFor(
-                                           CoveringPresetIndex(PrimaryScreenSize(argc, argv)));
+    const std::string starting = StartingSettingsFor(
+        pluie::desktop::HasSettingsEntry(folder) ? std::nullopt
+                                                 : pluie::desktop::PrimaryScreenSize(argc, argv));
     const pluie::desktop::PrepareResult prepared =
         pluie::desktop::PrepareUserSettings(folder, starting);
     if (!prepared.Ok) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program from the current folder: installs the Debian packages it needs, builds it
 # (the release preset, into build-release/), puts a starting Ecran.txt here when there is none
-# (resolution index 1, speed 0; the program itself never creates the file at start) and runs
-# it.
+# (pluie-starting-file: the preset that covers the display's primary monitor, speed 0; the
+# program itself never creates the file at start) and runs it.
 #
 # Without a display ($DISPLAY empty) the program runs under Xvfb: screenshots of the dialog,
 # of the moment after it is closed with its button and of the rain go into ./screenshots/,
@@ -18,14 +18,10 @@ source "$root/tests/lib/display.sh"
 
 bash "$root/scripts/install-deps.sh"
 configure_preset release "$build"
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target pluie
-
-if [ ! -e Ecran.txt ]; then
-    printf '1\r\n0\r\n' >Ecran.txt
-    echo "run.sh: wrote a starting Ecran.txt (1024X768, speed 0) in $(pwd)"
-fi
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target pluie pluie-starting-file
 
 if [ -n "${DISPLAY:-}" ]; then
+    "$build/pluie-starting-file"
     exec "$build/pluie"
 fi
 
@@ -35,6 +31,7 @@ mkdir -p "$shots"
 start_session
 start_xvfb 1280x1024x24 || { echo "run.sh: Xvfb did not start" >&2; exit 1; }
 echo "run.sh: no display; running under Xvfb on $DISPLAY, screenshots in $shots"
+"$build/pluie-starting-file"
 
 # In the current folder, not the scratch one: the program uses this folder's Ecran.txt.
 "$build/pluie" &

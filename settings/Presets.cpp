@@ -80,3 +80,7 @@ std::size_t CoveringPresetIndex(std::optional<ui::TSize> screen) {
     }
     return best.value_or(largest);
 }
+
+std::string StartingSettingsFor(std::optional<ui::TSize> screen) {
+    return std::to_string(CoveringPresetIndex(screen)) + "\r\n0\r\n";
+}

@@ -80,3 +80,9 @@ RainGrid GridOf(const ResolutionPreset& preset);
 // that covers the screen; the largest preset when none does; the 1024X768 row when no screen
 // is known.
 std::size_t CoveringPresetIndex(std::optional<ui::TSize> screen);
+
+// The bytes of a first settings file, the one rule of every start that makes one: the covering
+// preset of the primary monitor `screen` (CoveringPresetIndex) and speed 0, in the file's format
+// (the index in decimal, CR LF, the speed, CR LF: what the dialog's close button writes for
+// that choice).
+std::string StartingSettingsFor(std::optional<ui::TSize> screen);

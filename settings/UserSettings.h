@@ -8,25 +8,15 @@
 //   $HOME/.config/pluie      otherwise (the password database's home folder when HOME is
 //                            unset or empty).
 //
-// A new user has no settings file there; PrepareUserSettings puts the starting one in place.
+// A new user has no settings file there; PrepareUserSettings puts the starting one in place
+// (StartingSettingsFor, settings/Presets.h).
 
 #include "settings/SettingsFile.h"
 
-#include <cstddef>
 #include <filesystem>
 #include <string>
 
 namespace pluie::desktop {
-
-// The bytes of the starting settings file when no screen is known: resolution index 1
-// ("1024X768") and speed 0, with CR LF line ends.
-inline constexpr const char* StartingSettings = "1\r\n0\r\n";
-
-// The bytes of a starting file with the given resolution index and speed 0. Inline, so that
-// the Windows launcher, which has no use for the rest of this file, shares it.
-inline std::string StartingSettingsFor(std::size_t presetIndex) {
-    return std::to_string(presetIndex) + "\r\n0\r\n";
-}
 
 // The per-user settings folder for the given values of XDG_CONFIG_HOME and HOME (either may
 // be null). An empty or relative XDG_CONFIG_HOME is ignored, as the XDG base directory rules
@@ -50,8 +40,7 @@ struct PrepareResult {
 // reader never finds it empty, a start stopped half-way leaves no file). A file that is there,
 // or that appears meanwhile, is never touched, whatever it holds: the program reports on its
 // contents itself.
-PrepareResult PrepareUserSettings(const std::filesystem::path& folder,
-                                  const std::string& starting = StartingSettings);
+PrepareResult PrepareUserSettings(const std::filesystem::path& folder, const std::string& starting);
 
 // Whether the folder holds an entry of the settings file's name (of any type: a folder there
 // is kept as well).

@@ -14,7 +14,6 @@
 // code is 1.
 
 #include "settings/Presets.h"
-#include "settings/UserSettings.h"
 #include "settings/windows/AppDataSettings.h"
 #include "ui/win32/SystemMessage.h"
 #include "ui/win32/Win32Backend.h"
@@ -62,7 +61,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     const std::optional<ui::TSize> screen =
         width > 0 && height > 0 ? std::optional<ui::TSize>(ui::TSize{width, height}) : std::nullopt;
-    const std::string starting = desktop::StartingSettingsFor(CoveringPresetIndex(screen));
+    const std::string starting = StartingSettingsFor(screen);
     if (const std::string problem = desktop::windows::PrepareSettingsFolder(folder, starting);
         !problem.empty()) {
         return Fail("Impossible de préparer le dossier des réglages " +

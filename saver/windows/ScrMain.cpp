@@ -15,7 +15,8 @@
 #include "saver/ScrOptions.h"
 #include "saver/windows/ScrMonitors.h"
 #include "saver/windows/ScrWindows.h"
-#include "settings/UserSettings.h"
+#include "settings/Presets.h"
+#include "settings/SettingsFile.h"
 #include "settings/windows/AppDataSettings.h"
 #include "ui/Forms.h"
 #include "ui/win32/Win32Backend.h"
@@ -59,10 +60,15 @@ void* Handle(std::uint32_t window) {
 int Configure(ui::win32::Win32Backend& win32, const std::filesystem::path& folder,
               std::uint32_t owner) {
     saver::windows::UseUnawareWindows();
+    // A first use makes the file the Start-menu entry's launcher makes: the preset that covers
+    // the primary monitor (the first of the list), measured as the dialog and the program,
+    // unaware of the DPI, see it.
+    const ui::TRect primary = win32.Monitors().front().Area;
     const std::string problem =
-        folder.empty() ? std::string("aucun dossier de données d'application n'est connu")
-                       : pluie::desktop::windows::PrepareSettingsFolder(
-                             folder, pluie::desktop::StartingSettings);
+        folder.empty()
+            ? std::string("aucun dossier de données d'application n'est connu")
+            : pluie::desktop::windows::PrepareSettingsFolder(
+                  folder, StartingSettingsFor(ui::TSize{primary.Width(), primary.Height()}));
     if (!problem.empty()) {
         ErrorBox("Les réglages n'ont pas de place : " + problem + ".");
         return 1;

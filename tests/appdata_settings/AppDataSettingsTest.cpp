@@ -3,13 +3,14 @@
 
 #include "settings/windows/AppDataSettings.h"
 
-#include "settings/UserSettings.h"
+#include "settings/Presets.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ protected:
 
 TEST_F(PrepareSettingsFolderTest, MakesTheStartingFileWholeAndNothingElse) {
     const fs::path folder = root_ / "pluie";
-    EXPECT_EQ(PrepareSettingsFolder(folder, pluie::desktop::StartingSettingsFor(7)), "");
+    EXPECT_EQ(PrepareSettingsFolder(folder, StartingSettingsFor(ui::TSize{1920, 1080})), "");
     EXPECT_EQ(ReadAll(folder / "Ecran.txt"), "7\r\n0\r\n");
     EXPECT_EQ(Entries(folder), Names{"Ecran.txt"});
     // Neither hidden nor read-only: the dialog writes it in its turn.
@@ -65,13 +66,13 @@ TEST_F(PrepareSettingsFolderTest, KeepsWhatIsThere) {
     fs::create_directory(folder);
     for (const std::string contents : {"5\r\n120\r\n", ""}) {
         std::ofstream(folder / "Ecran.txt", std::ios::binary) << contents;
-        EXPECT_EQ(PrepareSettingsFolder(folder, pluie::desktop::StartingSettings), "");
+        EXPECT_EQ(PrepareSettingsFolder(folder, StartingSettingsFor(std::nullopt)), "");
         EXPECT_EQ(ReadAll(folder / "Ecran.txt"), contents);
         EXPECT_EQ(Entries(folder), Names{"Ecran.txt"});
     }
     fs::remove(folder / "Ecran.txt");
     fs::create_directory(folder / "Ecran.txt");
-    EXPECT_EQ(PrepareSettingsFolder(folder, pluie::desktop::StartingSettings), "");
+    EXPECT_EQ(PrepareSettingsFolder(folder, StartingSettingsFor(std::nullopt)), "");
     EXPECT_TRUE(fs::is_directory(folder / "Ecran.txt"));
     EXPECT_EQ(Entries(folder), Names{"Ecran.txt"});
 }

@@ -3,12 +3,14 @@
 // starts with.
 
 #include "settings/Presets.h"
+#include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -149,6 +151,56 @@ INSTANTIATE_TEST_SUITE_P(
                       CoverCase{"TallNarrow", ui::TSize{600, 2000}, "1680X1050"},
                       CoverCase{"Tiny", ui::TSize{1, 1}, "800X600"},
                       CoverCase{"NoScreen", std::nullopt, "1024X768"}),
+    [](const auto& c) { return std::string(c.param.Name); });
+
+// The first settings file of every start that makes one: the screen's covering preset and
+// speed 0, in the bytes that the dialog's close button writes for that choice, read back by
+// the settings reader as that index and speed.
+struct StartCase {
+    const char* Name;
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.Name; }
+    std::optional<ui::TSize> Screen;
+    const char* Bytes;
+    std::int32_t Index;
+};
+
+class ReadBack final : public settings::SettingsTarget {
+public:
+    void ShowMessage(const std::string& text) override { Notice = text; }
+    void Terminate() override {}
+    void ApplyResolutionIndex(std::int32_t index) override { Index = index; }
+    void ApplySpeedPosition(std::int32_t position) override { Position = position; }
+    const ui::TFormatSettings& FormatSettings() const override { return format_; }
+
+    std::string Notice;
+    std::optional<std::int32_t> Index;
+    std::optional<std::int32_t> Position;
+
+private:
+    ui::TFormatSettings format_;
+};
+
+class StartingFile : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartingFile, HoldsTheCoveringPresetAndSpeedZero) {
+    const StartCase& c = GetParam();
+    const std::string bytes = StartingSettingsFor(c.Screen);
+    EXPECT_EQ(bytes, c.Bytes);
+    ReadBack read;
+    std::istringstream in(bytes);
+    settings::LoadSettingsValues(read, in);
+    EXPECT_EQ(read.Notice, "");
+    EXPECT_EQ(read.Index, c.Index);
+    EXPECT_EQ(read.Position, 0);
+    EXPECT_EQ(static_cast<std::size_t>(c.Index), CoveringPresetIndex(c.Screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, StartingFile,
+    ::testing::Values(StartCase{"Sxga", ui::TSize{1280, 1024}, "5\r\n0\r\n", 5},
+                      StartCase{"FullHd", ui::TSize{1920, 1080}, "7\r\n0\r\n", 7},
+                      StartCase{"Svga", ui::TSize{800, 600}, "0\r\n0\r\n", 0},
+                      StartCase{"NoScreen", std::nullopt, "1\r\n0\r\n", 1}),
     [](const auto& c) { return std::string(c.param.Name); });
 
 } // namespace

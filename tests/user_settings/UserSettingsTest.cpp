@@ -2,6 +2,7 @@
 // and what preparing it leaves on disk.
 
 #include "settings/UserSettings.h"
+#include "settings/Presets.h"
 #include "tests/settings_file/StoppedWriter.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -20,9 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using pluie::desktop::HasSettingsEntry;
 using pluie::desktop::PrepareUserSettings;
-using pluie::desktop::StartingSettings;
-using pluie::desktop::StartingSettingsFor;
 using pluie::desktop::UserSettingsFolder;
+
+// The starting file when no screen is known (the 1024X768 row), and a screen whose covering
+// preset is the last row (1680X1050).
+const std::string kStarting = StartingSettingsFor(std::nullopt);
+constexpr ui::TSize kFullHd{1920, 1080};
 
 struct FolderCase {
     const char* Name;
@@ -68,7 +73,7 @@ protected:
 
 TEST_F(PrepareUserSettingsTest, NewUserGetsPrivateFoldersAndTheStartingFile) {
     const fs::path folder = root_ / "home" / ".config" / "pluie";
-    const auto result = PrepareUserSettings(folder);
+    const auto result = PrepareUserSettings(folder, kStarting);
     ASSERT_TRUE(result.Ok) << result.FailedPath << ": " << result.Reason;
     EXPECT_TRUE(result.WroteStartingFile);
     EXPECT_EQ(ReadAll(folder / "Ecran.txt"), std::string("1\r\n0\r\n"));
@@ -83,12 +88,12 @@ TEST_F(PrepareUserSettingsTest, NewUserGetsPrivateFoldersAndTheStartingFile) {
 TEST_F(PrepareUserSettingsTest, StartingFileWithTheScreensPreset) {
     const fs::path folder = root_ / "pluie";
     EXPECT_FALSE(HasSettingsEntry(folder));
-    const auto result = PrepareUserSettings(folder, StartingSettingsFor(7));
+    const auto result = PrepareUserSettings(folder, StartingSettingsFor(kFullHd));
     ASSERT_TRUE(result.Ok) << result.Reason;
     EXPECT_TRUE(result.WroteStartingFile);
     EXPECT_EQ(ReadAll(folder / "Ecran.txt"), std::string("7\r\n0\r\n"));
     EXPECT_TRUE(HasSettingsEntry(folder));
-    EXPECT_EQ(StartingSettingsFor(1), std::string(StartingSettings));
+    EXPECT_EQ(StartingSettingsFor(std::nullopt), std::string("1\r\n0\r\n"));
 }
 
 // The starting file appears whole or not at all: a saver that reads it meanwhile never finds
@@ -98,7 +103,7 @@ TEST_F(PrepareUserSettingsTest, TheStartingFileAppearsWholeOrNotAtAll) {
     const fs::path folder = root_ / "pluie";
     pluie::desktop::PrepareResult result;
     const auto seen = filefaults::SeenAtEachWrite(folder / "Ecran.txt", [&] {
-        result = PrepareUserSettings(folder, StartingSettingsFor(7));
+        result = PrepareUserSettings(folder, StartingSettingsFor(kFullHd));
     });
     ASSERT_TRUE(result.Ok) << result.Reason;
     EXPECT_TRUE(result.WroteStartingFile);
@@ -109,12 +114,12 @@ TEST_F(PrepareUserSettingsTest, TheStartingFileAppearsWholeOrNotAtAll) {
     EXPECT_EQ(ReadAll(folder / "Ecran.txt"), std::string("7\r\n0\r\n"));
 
     const fs::path killed = root_ / "killed";
-    EXPECT_TRUE(filefaults::KilledAtFirstWrite([&] { PrepareUserSettings(killed); }));
+    EXPECT_TRUE(filefaults::KilledAtFirstWrite([&] { PrepareUserSettings(killed, kStarting); }));
     EXPECT_FALSE(HasSettingsEntry(killed));
-    const auto next = PrepareUserSettings(killed);
+    const auto next = PrepareUserSettings(killed, kStarting);
     ASSERT_TRUE(next.Ok) << next.Reason;
     EXPECT_TRUE(next.WroteStartingFile);
-    EXPECT_EQ(ReadAll(killed / "Ecran.txt"), std::string(StartingSettings));
+    EXPECT_EQ(ReadAll(killed / "Ecran.txt"), std::string("1\r\n0\r\n"));
 }
 
 // Whatever is there already, even a file the program will refuse, is the user's and is kept.
@@ -123,7 +128,7 @@ TEST_F(PrepareUserSettingsTest, KeepsAFileThatIsThere) {
     for (const std::string contents : {"5\r\n120\r\n", "", "abc"}) {
         fs::create_directories(folder);
         std::ofstream(folder / "Ecran.txt", std::ios::binary) << contents;
-        const auto result = PrepareUserSettings(folder);
+        const auto result = PrepareUserSettings(folder, kStarting);
         ASSERT_TRUE(result.Ok) << result.Reason;
         EXPECT_FALSE(result.WroteStartingFile);
         EXPECT_EQ(ReadAll(folder / "Ecran.txt"), contents);
@@ -133,22 +138,22 @@ TEST_F(PrepareUserSettingsTest, KeepsAFileThatIsThere) {
 // A plain file where a folder must go fails for every user, the superuser included.
 TEST_F(PrepareUserSettingsTest, NamesThePathThatCannotBeMade) {
     std::ofstream(root_ / "home") << "not a folder";
-    const auto inside = PrepareUserSettings(root_ / "home" / ".config" / "pluie");
+    const auto inside = PrepareUserSettings(root_ / "home" / ".config" / "pluie", kStarting);
     EXPECT_FALSE(inside.Ok);
     EXPECT_EQ(inside.FailedPath, root_ / "home" / ".config");
     EXPECT_EQ(inside.Reason, "n'est pas un dossier");
 
-    const auto itself = PrepareUserSettings(root_ / "home");
+    const auto itself = PrepareUserSettings(root_ / "home", kStarting);
     EXPECT_FALSE(itself.Ok);
     EXPECT_EQ(itself.FailedPath, root_ / "home");
 
     fs::create_directories(root_ / "pluie" / "Ecran.txt" / "x");
     // A folder in the settings file's place is the program's to report: it is kept as it is.
-    EXPECT_TRUE(PrepareUserSettings(root_ / "pluie").Ok);
+    EXPECT_TRUE(PrepareUserSettings(root_ / "pluie", kStarting).Ok);
 }
 
 TEST_F(PrepareUserSettingsTest, NoFolderIsAFailure) {
-    const auto result = PrepareUserSettings({});
+    const auto result = PrepareUserSettings({}, kStarting);
     EXPECT_FALSE(result.Ok);
     EXPECT_FALSE(result.Reason.empty());
 }

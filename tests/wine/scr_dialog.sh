@@ -20,7 +20,8 @@ open_dialog() {
 
 start_scr /c
 open_dialog || { fail "no settings dialog for /c"; finish; }
-expect_eq "starting settings file made on first use" "$(scr_settings_bytes)" "31 0d 0a 30 0d 0a"
+# The 1280X1024 row: the preset that covers this 1280 x 1024 screen.
+expect_eq "starting settings file made on first use" "$(scr_settings_bytes)" "35 0d 0a 30 0d 0a"
 if find_window "$RAIN_WINDOW" 1 >/dev/null; then fail "a rain window with the dialog"; fi
 screenshot "$WORK/dialog.png"
 "$CONVERT" "$WORK/dialog.png" -crop "$(window_geometry "$dialog")" +repage "$WORK/dialog-window.png"
