@@ -1,17 +1,18 @@
 #pragma once
 // The settings file is single-byte text in the Western European Windows code page (1252);
-// the program keeps its strings in UTF-8. These functions convert between the two.
+// the program keeps its strings in UTF-8. These functions convert between the two, with the
+// code page's table of ui/CodePage1252.h.
+
+#include "ui/CodePage1252.h"
 
 #include <string>
 #include <string_view>
 
 namespace settings {
 
-// The character that one byte of the code page stands for. The five bytes that the code page
-// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control characters of the
-// same number, U+0081 and so on, as the system's own conversion does; so every byte has a
-// character and decoding never fails.
-char32_t CodePage1252ToUnicode(unsigned char byte);
+// The character that one byte of the code page stands for (ui/CodePage1252.h holds the
+// code page's table): every byte has a character, so decoding never fails.
+using ui::CodePage1252ToUnicode;
 
 // Bytes of the code page to UTF-8. Every byte sequence decodes, and encoding the result gives
 // the same bytes back.

@@ -184,7 +184,6 @@ public:
     // the dialogs, carries its own task-bar entry (on Win32 a top-level window that no other
     // owns; on Qt a top-level widget with no parent).
     bool MainFormOnTaskBar = false;
-    bool ShowMainForm = true;
 
     const std::string& Title() const { return title_; }
     TForm* MainForm() const { return main_form_; }
