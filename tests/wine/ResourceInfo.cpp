@@ -7,6 +7,8 @@
 //   icon-N    the N x N image of that group when it is a 32-bit bitmap: its colour pixels as
 //             hexadecimal RGBA, rows from the top
 // Exit code 1 when the file cannot be opened as a program.
+#include "tests/wine/Utf16.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -15,18 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
-}
 
 void PrintVersionBlock(const wchar_t* file) {
     DWORD ignored = 0;

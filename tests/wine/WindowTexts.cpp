@@ -10,6 +10,8 @@
 // (ShowWindow with SW_RESTORE, as a click on a minimized window's button in a task bar does),
 // for the runs where no task bar or window manager is there to do it. Exit code 1 when there
 // is no such window.
+#include "tests/wine/Utf16.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -18,18 +20,6 @@
 #include <string>
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
-}
 
 // The text of a window of another process: WM_GETTEXT is carried across processes.
 std::wstring TextOf(HWND hwnd) {
