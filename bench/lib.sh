@@ -27,5 +27,10 @@ cpu_rate() {
 # $1 / $2 with two decimals, "-" when $2 is not above 0.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
-# figure LABEL VALUE: one row of the table of figures.
-figure() { printf '%-58s %10s\n' "$1" "$2"; }
+# The table of figures, from lines "LABEL|VALUE" on the standard input (a here-document).
+figures() {
+    local label value
+    while IFS='|' read -r label value; do
+        printf '%-58s %10s\n' "$label" "$value"
+    done
+}

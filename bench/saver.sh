@@ -114,17 +114,18 @@ for _ in $(seq "$clicks"); do
 done
 read -r click_median click_lowest click_highest <<<"$(series "${clicked[@]}")"
 
-figure "Figure (1280 x 1024, speed 0, $seconds s each)" "value"
-figure "pluie rain: CPU seconds per second" "$pluie_cpu"
-figure "pluie-saver, own window: CPU seconds per second" "$own_cpu"
-figure "pluie-saver, given window: CPU seconds per second" "$given_cpu"
-figure "pluie-saver given / pluie" "$(ratio "$given_cpu" "$pluie_cpu")"
-figure "pluie-saver own / pluie" "$(ratio "$own_cpu" "$pluie_cpu")"
-figure "pluie rain and X server: CPU seconds per second" "$pluie_all"
-figure "pluie-saver -root and X server: CPU seconds per second" "$root_all"
-figure "pluie-saver -root / pluie, X server included" "$(ratio "$root_all" "$pluie_all")"
-figure "SIGTERM to exit, median of $stops (ms)" "$median"
-figure "SIGTERM to exit, lowest / highest (ms)" "$lowest / $highest"
-figure "click to exit at speed 1000, median of $clicks (ms)" "$click_median"
-figure "click to exit at speed 1000, lowest / highest (ms)" \
-    "$click_lowest / $click_highest"
+figures <<EOF
+Figure (1280 x 1024, speed 0, $seconds s each)|value
+pluie rain: CPU seconds per second|$pluie_cpu
+pluie-saver, own window: CPU seconds per second|$own_cpu
+pluie-saver, given window: CPU seconds per second|$given_cpu
+pluie-saver given / pluie|$(ratio "$given_cpu" "$pluie_cpu")
+pluie-saver own / pluie|$(ratio "$own_cpu" "$pluie_cpu")
+pluie rain and X server: CPU seconds per second|$pluie_all
+pluie-saver -root and X server: CPU seconds per second|$root_all
+pluie-saver -root / pluie, X server included|$(ratio "$root_all" "$pluie_all")
+SIGTERM to exit, median of $stops (ms)|$median
+SIGTERM to exit, lowest / highest (ms)|$lowest / $highest
+click to exit at speed 1000, median of $clicks (ms)|$click_median
+click to exit at speed 1000, lowest / highest (ms)|$click_lowest / $click_highest
+EOF

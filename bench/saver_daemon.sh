@@ -89,13 +89,15 @@ read -r program program_server <<<"$RATES"
 
 per() { awk -v a="$1" -v n="$2" 'BEGIN { printf "%.3f", a / n }'; }
 two_per=$(per "$two_savers" 2)
-figure "Figure (1280 x 1024 monitors, 1280X1024, speed 0, $seconds s)" "value"
-figure "pluie rain: CPU seconds per second" "$program"
-figure "  X servers beside it" "$program_server"
-figure "xscreensaver, 1 monitor: saver CPU per second" "$one_saver"
-figure "  X servers beside it" "$one_server"
-figure "xscreensaver, 2 monitors: savers' CPU per second" "$two_savers"
-figure "  per monitor" "$two_per"
-figure "  X servers beside them" "$two_server"
-figure "saver per monitor / pluie, 1 monitor" "$(ratio "$one_saver" "$program")"
-figure "saver per monitor / pluie, 2 monitors" "$(ratio "$two_per" "$program")"
+figures <<EOF
+Figure (1280 x 1024 monitors, 1280X1024, speed 0, $seconds s)|value
+pluie rain: CPU seconds per second|$program
+  X servers beside it|$program_server
+xscreensaver, 1 monitor: saver CPU per second|$one_saver
+  X servers beside it|$one_server
+xscreensaver, 2 monitors: savers' CPU per second|$two_savers
+  per monitor|$two_per
+  X servers beside them|$two_server
+saver per monitor / pluie, 1 monitor|$(ratio "$one_saver" "$program")
+saver per monitor / pluie, 2 monitors|$(ratio "$two_per" "$program")
+EOF
