@@ -9,18 +9,16 @@ source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie}"
 
 start_xvfb
-settings_file '1\r\n0\r\n'
-start_pluie
-dialog=$(find_window "$DIALOG_WINDOW") || { fail "no settings dialog"; finish; }
+start_at_dialog '1\r\n0\r\n'
 sleep 0.5
 
 # The speed box has the keyboard from the start, its text selected: typing 5 replaces it.
 xdotool type --delay 50 5
 # The third item of the left column, "1152X864".
-click_in "$dialog" 60 197
+click_in "$DIALOG" 60 197
 sleep 0.3
 screenshot "$WORK/chosen.png"
-click_close_button "$dialog"
+click_close_button "$DIALOG"
 wait_gone "$DIALOG_WINDOW" || fail "the dialog is still shown"
 sleep 0.3
 expect_eq "settings file after the close button" "$(settings_bytes)" "32 0d 0a 35 0d 0a"

@@ -8,11 +8,9 @@ source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie}"
 
 start_xvfb
-settings_file '1\r\n0\r\n'
-start_pluie
-dialog=$(find_window "$DIALOG_WINDOW") || { fail "no settings dialog"; finish; }
+start_at_dialog '1\r\n0\r\n'
 
-geometry=$(window_geometry "$dialog")
+geometry=$(window_geometry "$DIALOG")
 expect_eq "dialog client area" "${geometry%%+*}" "274x271"
 origin=${geometry#*+}
 ox=${origin%%+*}

@@ -13,12 +13,8 @@ start_xvfb 640x480x24
 # Preset 0 (40 columns, rows 0 to 35; 32 columns on this screen); speed 17: about 5 ms per
 # wait, so a pass of a column takes a tenth of a second or more and a few of them run while
 # the screenshot is taken.
-settings_file '0\r\n17\r\n'
-start_pluie
-dialog=$(find_window "$DIALOG_WINDOW") || { fail "no settings dialog"; finish; }
-sleep 0.5
-click_close_button "$dialog"
-find_window "$RAIN_WINDOW" >/dev/null || { fail "no rain window"; finish; }
+start_at_dialog '0\r\n17\r\n'
+dialog_to_rain
 
 # The covered area: column slots 5 to 24, rows 2 to 13.
 slots=$(seq 5 24)

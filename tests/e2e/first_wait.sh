@@ -14,13 +14,8 @@ source "$(dirname "$0")/columns.sh"
 # on it.
 start_xvfb 640x480x24
 # Preset 0 (40 columns, rows 0 to 35); speed 170: 51,000,000 iterations per wait.
-settings_file '0\r\n170\r\n'
-start_pluie
-dialog=$(find_window "$DIALOG_WINDOW") || { fail "no settings dialog"; finish; }
-sleep 0.5
-click_close_button "$dialog"
-wait_gone "$DIALOG_WINDOW" 20 || { fail "the dialog did not close"; finish; }
-find_window "$RAIN_WINDOW" >/dev/null || { fail "no rain window"; finish; }
+start_at_dialog '0\r\n170\r\n'
+dialog_to_rain
 sleep 1
 
 # Screenshots in rounds of forty, each round looked at on its own, until the tick's first

@@ -11,14 +11,9 @@ source "$(dirname "$0")/columns.sh"
 # A small screen keeps the screenshots quick (preset 0: 40 columns, about 32 of them on it).
 start_xvfb 640x480x24
 # Speed 1000, the highest: 300,000,000 empty iterations after each lit cell.
-settings_file '0\r\n1000\r\n'
-start_pluie
-dialog=$(find_window "$DIALOG_WINDOW") || { fail "no settings dialog"; finish; }
-sleep 0.5
+start_at_dialog '0\r\n1000\r\n'
 # The dialog answers between two of the rain's (long) ticks.
-click_close_button "$dialog"
-wait_gone "$DIALOG_WINDOW" 20 || { fail "the dialog did not close"; finish; }
-find_window "$RAIN_WINDOW" >/dev/null || { fail "no rain window"; finish; }
+dialog_to_rain
 
 # Screenshots in rounds of forty, each round looked at on its own, until a column has been
 # seen growing. A pass draws one column slot, one lit cell per wait, so three waits in a row

@@ -9,12 +9,8 @@ start_session "${1:?usage: $0 path/to/pluie}"
 
 start_xvfb
 # Preset 0, "800X600": 40 columns, rows 0 to 35. Speed 0: the rain fills the grid at once.
-settings_file '0\r\n0\r\n'
-start_pluie
-dialog=$(find_window "$DIALOG_WINDOW") || { fail "no settings dialog"; finish; }
-sleep 0.3
-click_close_button "$dialog"
-find_window "$RAIN_WINDOW" >/dev/null || { fail "no rain window"; finish; }
+start_at_dialog '0\r\n0\r\n'
+dialog_to_rain
 sleep 3
 screenshot "$WORK/rain.png"
 check_rain_picture "$WORK/rain.png" 40 35

@@ -8,13 +8,9 @@
 #
 # Usage: broken_art.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
-source_dir=$(readlink -f "${1:?usage: $0 SOURCE_DIR BUILD_DIR}")
-build_dir=${2:?usage: $0 SOURCE_DIR BUILD_DIR}
-mkdir -p "$build_dir"
-build_dir=$(readlink -f "$build_dir")
-
-source "$source_dir/tests/faults/broken_build.sh"
-build_with_broken_artwork "$source_dir" "$build_dir"
+source "$(dirname "$0")/broken_build.sh"
+build_with_broken_artwork "${1:?usage: $0 SOURCE_DIR BUILD_DIR}" \
+    "${2:?usage: $0 SOURCE_DIR BUILD_DIR}"
 
 source "$source_dir/tests/lib/display.sh"
 source "$source_dir/tests/faults/helpers.sh"

@@ -3,9 +3,13 @@
 # the Windows program.
 #
 # build_with_broken_artwork SOURCE_DIR BUILD_DIR [CMAKE_OPTION...]: the program is built in
-# BUILD_DIR/program, with the options given (a toolchain, a backend) on top of the plain ones.
+# BUILD_DIR/program (the folder made when it is missing), with the options given (a toolchain,
+# a backend) on top of the plain ones. Sets source_dir and build_dir to the two folders' full
+# paths, for the script's run.
 build_with_broken_artwork() {
-    local source_dir=$1 build_dir=$2
+    source_dir=$(readlink -f "$1")
+    mkdir -p "$2"
+    build_dir=$(readlink -f "$2")
     shift 2
     local art="$build_dir/broken-assets"
     mkdir -p "$art"

@@ -97,3 +97,23 @@ click_in() {
 click_close_button() {
     click_in "$1" "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
 }
+
+# start_at_dialog BYTES [SECONDS]: writes the settings file's bytes (settings_file), starts the
+# program (start_pluie) and sets DIALOG to its settings dialog's window once it is shown, up
+# to SECONDS (default 10). Without a dialog the script fails and ends there.
+DIALOG=""
+start_at_dialog() {
+    settings_file "$1"
+    start_pluie
+    DIALOG=$(find_window "$DIALOG_WINDOW" "${2:-10}") || { fail "no settings dialog"; finish; }
+}
+
+# dialog_to_rain [SECONDS]: presses the close button of the dialog of start_at_dialog once it
+# has settled, and waits up to SECONDS (default 20) for the dialog to go and for the rain
+# window. When either does not happen the script fails and ends there.
+dialog_to_rain() {
+    sleep 0.5
+    click_close_button "$DIALOG"
+    wait_gone "$DIALOG_WINDOW" "${1:-20}" || { fail "the dialog did not close"; finish; }
+    find_window "$RAIN_WINDOW" "${1:-20}" >/dev/null || { fail "no rain window"; finish; }
+}

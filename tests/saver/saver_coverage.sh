@@ -36,8 +36,7 @@ check_edges() {
 }
 
 start_xvfb 2560x1440x24
-settings_folder
-printf '7\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt" # 1680X1050: 96 columns, rows 0 to 70
+settings_folder '7\r\n0\r\n' # 1680X1050: 96 columns, rows 0 to 70
 
 # ---- Scale 1: the grid grown to the screen, on a window of its own and on the root window.
 for where in own root; do

@@ -7,14 +7,12 @@
 # Usage: saver_life.sh path/to/pluie-saver path/to/saver-parent-window
 source "$(dirname "$0")/lib.sh"
 
-# start_saver ID [blocked]: blocked starts it with SIGTERM, SIGINT and SIGHUP blocked, a mask
-# that exec keeps (as some session managers and shells start their children).
+# start_saver ID [blocked]: blocked starts it with the stop signals blocked
+# (STOP_SIGNALS_BLOCKED).
 start_saver() {
     local blocker=()
     if [ "${2:-}" = blocked ]; then
-        blocker=(/usr/bin/python3 -c 'import os, signal, sys
-signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM, signal.SIGINT, signal.SIGHUP})
-os.execv(sys.argv[1], sys.argv[1:])')
+        blocker=("${STOP_SIGNALS_BLOCKED[@]}")
     fi
     (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" exec "${blocker[@]}" "$PLUIE" -window-id "$1") \
         >"$WORK/saver.log" 2>&1 &
@@ -36,11 +34,9 @@ wait_painted() {
 }
 
 start_xvfb 640x480x24
-settings_folder
-printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+settings_folder '1\r\n0\r\n'
 start_parent 300 200 100 50 203060
 id=$PARENT_ID
-[ -n "$id" ] || { fail "the parent window did not start"; finish; }
 
 # Each stop signal, after a plain start and after one with the stop signals blocked: the
 # process ends by it, the window stays, the saver's connection is gone.

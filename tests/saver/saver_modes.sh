@@ -23,8 +23,7 @@ term_saver() {
 }
 
 start_xvfb 640x480x24
-settings_folder
-printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+settings_folder '1\r\n0\r\n'
 
 # -window-id: the rain in that window.
 start_parent 200 150 20 20 406020

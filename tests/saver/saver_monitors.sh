@@ -49,14 +49,11 @@ start_nested() {
     return 1
 }
 
-# start_saver [blocked]: blocked starts it with SIGTERM, SIGINT and SIGHUP blocked, a mask
-# that exec keeps (as some session managers and shells start their children).
+# start_saver [blocked]: blocked starts it with the stop signals blocked (STOP_SIGNALS_BLOCKED).
 start_saver() {
     local blocker=()
     if [ "${1:-}" = blocked ]; then
-        blocker=(/usr/bin/python3 -c 'import os, signal, sys
-signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM, signal.SIGINT, signal.SIGHUP})
-os.execv(sys.argv[1], sys.argv[1:])')
+        blocker=("${STOP_SIGNALS_BLOCKED[@]}")
     fi
     (cd "$WORK" && DISPLAY=$NESTED XDG_CONFIG_HOME="$WORK/cfg" exec "${blocker[@]}" "$PLUIE") \
         >"$WORK/saver.log" 2>&1 &
@@ -127,8 +124,7 @@ end_leftovers() {
 }
 
 start_xvfb 1280x480x24
-settings_folder
-printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+settings_folder '1\r\n0\r\n'
 start_nested || { fail "the nested X server did not start"; finish; }
 expect_eq "the nested server's root" "$(xwininfo -display "$NESTED" -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')" 1280x480
 expect_eq "the pointer over the bare root window" "$(pointer_at 320 240)" shown

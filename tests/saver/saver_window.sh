@@ -7,14 +7,12 @@
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb 640x480x24
-settings_folder
 # Preset 0 ("800X600", 40 columns): wider and taller than the window, so it is clipped.
-printf '0\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+settings_folder '0\r\n0\r\n'
 
 # The daemon's window: 300 x 200 at (100, 50), dark blue.
 start_parent 300 200 100 50 203060
 id=$PARENT_ID
-[ -n "$id" ] || { fail "the parent window did not start"; finish; }
 sleep 0.2
 screenshot "$WORK/before.png"
 

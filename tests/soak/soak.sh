@@ -17,12 +17,8 @@ countdown_end=470 # seconds of rain, with some margin
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$PLUIE_PID/status"; }
 
 start_xvfb 1920x1200x24
-settings_file '7\r\n0\r\n'
-start_pluie
-dialog=$(find_window "$DIALOG_WINDOW" 15) || { fail "no settings dialog"; finish; }
-sleep 0.5
-click_close_button "$dialog"
-find_window "$RAIN_WINDOW" 15 >/dev/null || { fail "no rain window"; finish; }
+start_at_dialog '7\r\n0\r\n' 15
+dialog_to_rain
 start=$SECONDS
 
 RANDOM=7 # the same moments and places in every run

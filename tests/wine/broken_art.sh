@@ -9,14 +9,11 @@
 #
 # Usage: broken_art.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
-source_dir=$(readlink -f "${1:?usage: $0 SOURCE_DIR BUILD_DIR}")
-build_dir=${2:?usage: $0 SOURCE_DIR BUILD_DIR}
-mkdir -p "$build_dir"
-build_dir=$(readlink -f "$build_dir")
-
-source "$source_dir/tests/faults/broken_build.sh"
-build_with_broken_artwork "$source_dir" "$build_dir" \
-    -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchains/mingw-w64-x86_64.cmake" \
+source "$(dirname "$0")/../faults/broken_build.sh"
+toolchain=$(readlink -f "$(dirname "$0")/../../cmake/toolchains/mingw-w64-x86_64.cmake")
+build_with_broken_artwork "${1:?usage: $0 SOURCE_DIR BUILD_DIR}" \
+    "${2:?usage: $0 SOURCE_DIR BUILD_DIR}" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DPLUIE_WITH_QT=OFF -DPLUIE_WITH_WIN32=ON
 
 source "$source_dir/tests/wine/lib.sh" "$build_dir/program/pluie.exe"

@@ -8,10 +8,8 @@
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb
-settings_file '1\r\n0\r\n'
-start_pluie
-dialog=$(find_window "$DIALOG_WINDOW" 60) || { fail "no settings dialog"; finish; }
-client_origin "$dialog" 274 271
+start_at_dialog '1\r\n0\r\n' 60
+client_origin "$DIALOG" 274 271
 sleep 0.5
 
 # No selecting first: the box's whole text is selected already.

@@ -5,15 +5,13 @@
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb
-settings_file '1\r\n0\r\n'
-start_pluie
-dialog=$(find_window "$DIALOG_WINDOW" 60) || { fail "no settings dialog"; finish; }
-geometry=$(window_geometry "$dialog")
+start_at_dialog '1\r\n0\r\n' 60
+geometry=$(window_geometry "$DIALOG")
 size=${geometry%%+*}
 # The frame is Wine's: 274 x 271 inside it.
 expect_ge "dialog wider than its client area" "${size%x*}" 274
 expect_ge "dialog taller than its client area" "${size#*x}" 271
-client_origin "$dialog" 274 271
+client_origin "$DIALOG" 274 271
 
 sleep 1.5 # past the countdown's first tick
 screenshot "$WORK/first.png"

@@ -8,10 +8,8 @@ source "$(dirname "$0")/lib.sh"
 
 start_xvfb
 # Preset 0, "800X600": 40 columns, rows 0 to 35. Speed 0: the rain fills the grid at once.
-settings_file '0\r\n0\r\n'
-start_pluie
-dialog=$(find_window "$DIALOG_WINDOW" 60) || { fail "no settings dialog"; finish; }
-client_origin "$dialog" 274 271
+start_at_dialog '0\r\n0\r\n' 60
+client_origin "$DIALOG" 274 271
 sleep 0.3
 click_client "$CLOSE_BUTTON_X" "$CLOSE_BUTTON_Y"
 find_window "$RAIN_WINDOW" 20 >/dev/null || { fail "no rain window"; finish; }

@@ -7,12 +7,7 @@
 source "$(dirname "$0")/scr_lib.sh"
 HOST=$(readlink -f "${2:?usage: $0 pluie.scr preview-host.exe}")
 
-start_xvfb
-scr_settings_dir
-scr_settings '0\r\n0\r\n'
-xdotool mousemove 1200 1000
-
-start_host "$HOST" || { fail "no host window"; stop_host; finish; }
+start_beside_host '0\r\n0\r\n'
 start_scr /s
 find_window "$RAIN_WINDOW" 60 >/dev/null || { fail "no rain window"; stop_host; finish; }
 # Right of the host's window and inside the grid of preset 0 (x < 800).
@@ -25,10 +20,6 @@ expect_eq "the host's window covered by the rain" "$(count_colour "$WORK/rain.pn
 touch "$WORK/activate"
 wait_exit 20
 expect_eq "exit code when another program took the activation" "$PLUIE_EXIT" 0
-if [ "$PLUIE_EXIT" = running ]; then
-    kill "$PLUIE_PID" 2>/dev/null || true
-    wait "$PLUIE_PID" 2>/dev/null || true
-    PLUIE_PID=""
-fi
+stop_program # a run that did not end
 stop_host
 finish

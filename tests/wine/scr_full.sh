@@ -53,11 +53,7 @@ for input in "click 1" "click 3" "click 2" "click 4" "mousemove 700 600" "key Es
     xdotool $input
     wait_exit 15
     expect_eq "exit code after: $input" "$PLUIE_EXIT" 0
-    if [ "$PLUIE_EXIT" = running ]; then
-        kill "$PLUIE_PID" 2>/dev/null || true
-        wait "$PLUIE_PID" 2>/dev/null || true
-        PLUIE_PID=""
-    fi
+    stop_program # a run that did not end
 done
 
 if [ -n "${PLUIE_SCREENSHOT_DIR:-}" ]; then

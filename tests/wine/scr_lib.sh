@@ -65,3 +65,14 @@ host_request() {
     done
     tail -n +"$((before + 1))" "$WORK/host.out" | tr -d '\r' | grep "^$2" || true
 }
+
+# start_beside_host BYTES: the start of the runs beside the test host HOST: the server, the
+# saver's settings file (scr_settings BYTES), the pointer at the screen's corner before any
+# run, and the host (start_host). Without the host's window the script fails and ends there.
+start_beside_host() {
+    start_xvfb
+    scr_settings_dir
+    scr_settings "$1"
+    xdotool mousemove 1200 1000
+    start_host "$HOST" || { fail "no host window"; stop_host; finish; }
+}

@@ -10,12 +10,7 @@
 source "$(dirname "$0")/scr_lib.sh"
 HOST=$(readlink -f "${2:?usage: $0 pluie.scr preview-host.exe}")
 
-start_xvfb
-scr_settings_dir
-scr_settings '0\r\n0\r\n'
-xdotool mousemove 1200 1000
-
-start_host "$HOST" || { fail "no host window"; stop_host; finish; }
+start_beside_host '0\r\n0\r\n'
 sleep 1
 screenshot "$WORK/before.png"
 
