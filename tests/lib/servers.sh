@@ -10,6 +10,17 @@ XEPHYR_PID=${XEPHYR_PID:-}
 HOST_DISPLAY=${HOST_DISPLAY:-}
 WM_PID=${WM_PID:-}
 
+# stop_process NAME: ends the process whose id the variable NAME holds (SIGTERM, then waits
+# for it), if it holds one, and empties the variable.
+stop_process() {
+    local -n process_id=$1
+    if [ -n "$process_id" ]; then
+        kill "$process_id" 2>/dev/null || true
+        wait "$process_id" 2>/dev/null || true
+        process_id=""
+    fi
+}
+
 # start_x_server LOG PROGRAM ARGUMENTS...: starts the X server PROGRAM ":N" ARGUMENTS... on a
 # display N that no other server uses, its output into LOG, and waits until it answers; sets
 # SERVER_PID and SERVER_DISPLAY (":N"). The number is drawn at random from a high range, so
@@ -61,13 +72,7 @@ start_xvfb() {
 }
 
 # Ends the server started by start_xvfb, if any.
-stop_xvfb() {
-    if [ -n "$XVFB_PID" ]; then
-        kill "$XVFB_PID" 2>/dev/null || true
-        wait "$XVFB_PID" 2>/dev/null || true
-        XVFB_PID=""
-    fi
-}
+stop_xvfb() { stop_process XVFB_PID; }
 
 # start_xephyr [SERVER-ARGUMENTS...] WIDTHxHEIGHT...: starts a nested X server (Xephyr,
 # start_x_server) in the server of start_xvfb, with one screen per size given, joined side by
@@ -96,9 +101,7 @@ start_xephyr() {
 # Ends the nested server of start_xephyr, if any; DISPLAY is the outer server's again.
 stop_xephyr() {
     if [ -n "$XEPHYR_PID" ]; then
-        kill "$XEPHYR_PID" 2>/dev/null || true
-        wait "$XEPHYR_PID" 2>/dev/null || true
-        XEPHYR_PID=""
+        stop_process XEPHYR_PID
         export DISPLAY=$HOST_DISPLAY
     fi
 }
@@ -132,10 +135,4 @@ start_window_manager() {
 }
 
 # Ends the window manager started by start_window_manager, if any.
-stop_window_manager() {
-    if [ -n "$WM_PID" ]; then
-        kill "$WM_PID" 2>/dev/null || true
-        wait "$WM_PID" 2>/dev/null || true
-        WM_PID=""
-    fi
-}
+stop_window_manager() { stop_process WM_PID; }

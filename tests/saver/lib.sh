@@ -6,13 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib/display.sh"
 start_session "${1:?usage: $0 pluie-saver saver-parent-window}"
 PARENT=$(readlink -f "${2:?usage: $0 pluie-saver saver-parent-window}")
 PARENT_PID=""
-stop_parent() {
-    if [ -n "$PARENT_PID" ]; then
-        kill -TERM "$PARENT_PID" 2>/dev/null || true
-        wait "$PARENT_PID" 2>/dev/null || true
-        PARENT_PID=""
-    fi
-}
+stop_parent() { stop_process PARENT_PID; }
 trap 'stop_parent; end_session' EXIT
 
 # Starts the test's parent window, "$@" = width height x y colour, and sets PARENT_ID to its id

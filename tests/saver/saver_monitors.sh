@@ -18,13 +18,7 @@ POINTER=$(readlink -f "${4:?usage: $0 pluie-saver saver-parent-window saver-keyb
 pointer_at() { DISPLAY=$NESTED "$POINTER" "$1" "$2"; }
 
 NESTED_PID=""
-stop_nested() {
-    if [ -n "$NESTED_PID" ]; then
-        kill "$NESTED_PID" 2>/dev/null || true
-        wait "$NESTED_PID" 2>/dev/null || true
-        NESTED_PID=""
-    fi
-}
+stop_nested() { stop_process NESTED_PID; }
 trap 'stop_parent; stop_nested; end_session' EXIT
 
 # Starts Xephyr inside the Xvfb of the test on a free display of PLUIE_DISPLAYS, with two

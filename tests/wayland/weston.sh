@@ -18,13 +18,7 @@ source "$(dirname "$0")/../lib/display.sh"
 start_session "${1:?usage: $0 path/to/pluie}"
 
 WESTON_PID=""
-stop_weston() {
-    if [ -n "$WESTON_PID" ]; then
-        kill "$WESTON_PID" 2>/dev/null || true
-        wait "$WESTON_PID" 2>/dev/null || true
-        WESTON_PID=""
-    fi
-}
+stop_weston() { stop_process WESTON_PID; }
 trap 'stop_weston; end_session' EXIT
 
 # start_weston BACKEND [OPTIONS...]: starts weston with XWayland; sets WAYLAND_DISPLAY and
