@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 
 namespace saver {
 
@@ -31,6 +32,10 @@ constexpr std::uint64_t kLooksPerInputRead = 128;
 // Thrown by the saver's wait once a stop is requested: the tick ends there, with nothing more
 // drawn, and the timer's handler ends the run.
 struct TickCut {};
+
+// Where the next rain window goes: set by RunSaver around the creation of its form, whose
+// window the library makes as soon as the form is the main one, before RunSaver could set it.
+ui::WindowPlace next_rain_place;
 
 // A box that is answered the moment it opens.
 class AnsweredNotice final : public ui::NativeNotice {
@@ -73,13 +78,13 @@ std::int64_t SpinWaitUnlessStopped(const volatile std::int32_t& spinCount) {
 }
 
 std::int64_t SpinWaitReadingInput(const volatile std::int32_t& spinCount, std::uint64_t& looks,
-                                  const std::function<void()>& readInput) {
+                                  const std::function<bool()>& readInput) {
     std::int64_t i = 0;
     while (i < spinCount) {
         ++i;
         if ((i & kStopCheckMask) == 0) {
-            if (++looks % kLooksPerInputRead == 0 && readInput) {
-                readInput();
+            if (++looks % kLooksPerInputRead == 0 && readInput && readInput()) {
+                break;
             }
             if (StopRequested()) {
                 break;
@@ -89,46 +94,148 @@ std::int64_t SpinWaitReadingInput(const volatile std::int32_t& spinCount, std::u
     return i;
 }
 
-void TSaverRain::InputDuringTick::PostEvent(ui::WindowEvent event) {
-    // As the window's own handlers take them between ticks (a left click, a key, the window
-    // closed), except that a left button ends the run as it goes down, as on the covering
-    // windows: the rest of the click would only come after the tick.
-    const bool ends = event.Form == &rain_ && event.Control == nullptr &&
-                      (event.kind == ui::WindowEvent::Kind::KeyDown ||
-                       event.kind == ui::WindowEvent::Kind::CloseRequest ||
-                       ((event.kind == ui::WindowEvent::Kind::MouseDown ||
-                         event.kind == ui::WindowEvent::Kind::MouseClick) &&
-                        event.Button == ui::TMouseButton::mbLeft));
-    if (ends && rain_.end_on_input_) {
-        RequestStop();
+EndRules EndRules::Of(RunWindow window) {
+    EndRules r;
+    switch (window) {
+    case RunWindow::Own:
+        // As the program's window: a left click or a key but Tab; the pointer, the wheel and
+        // the other buttons are free. Gone, the window was lost with its display: the run
+        // failed.
+        r.LeftButton = true;
+        r.Key = true;
+        r.GoneExitCode = 1;
+        break;
+    case RunWindow::Covering:
+        // The same, any key.
+        r.LeftButton = true;
+        r.Key = true;
+        r.Tab = true;
+        r.GoneExitCode = 1;
+        break;
+    case RunWindow::FullScreen:
+        // Anything the user does: a nudged table or a trembling hand moves the pointer by a
+        // few pixels, which is not yet the user's doing.
+        r.LeftButton = true;
+        r.AnyButton = true;
+        r.Key = true;
+        r.Tab = true;
+        r.Wheel = true;
+        r.PointerSlack = 4;
+        r.ActivationLost = true;
+        r.GoneExitCode = 1;
+        break;
+    case RunWindow::Given:
+        // The input belongs to the window's owner, which ends the run by a signal or by
+        // destroying the window.
+        r.GoneExitCode = 0;
+        break;
     }
-    // The window gone ends the run at once: nothing drawn shows any more.
-    if (event.Form == &rain_ && event.kind == ui::WindowEvent::Kind::WindowGone) {
-        rain_.WindowGone();
+    return r;
+}
+
+EndWatch::EndWatch(EndRules rules, int scale) : rules_(rules), scale_(scale < 1 ? 1 : scale) {}
+
+std::optional<int> EndWatch::Ends(const ui::WindowEvent& event) {
+    using Kind = ui::WindowEvent::Kind;
+    if (event.Control != nullptr) {
+        return std::nullopt;
+    }
+    bool ends = false;
+    switch (event.kind) {
+    case Kind::MouseDown:
+    case Kind::MouseClick:
+        // As the button goes down: the rest of a click may come only after a long tick.
+        ends = rules_.AnyButton || (rules_.LeftButton && event.Button == ui::TMouseButton::mbLeft);
+        break;
+    case Kind::KeyDown: {
+        const bool tab = event.Key == ui::vkTab && (event.Shift & (ui::ssCtrl | ui::ssAlt)) == 0;
+        ends = tab ? rules_.Tab : rules_.Key;
+        break;
+    }
+    case Kind::Wheel:
+        ends = rules_.Wheel;
+        break;
+    case Kind::PointerMoved:
+        if (rules_.PointerSlack >= 0) {
+            if (!pointer_) {
+                pointer_ = {event.X, event.Y};
+            } else {
+                const long dx = std::labs(static_cast<long>(event.X) - pointer_->first) * scale_;
+                const long dy = std::labs(static_cast<long>(event.Y) - pointer_->second) * scale_;
+                ends = dx > rules_.PointerSlack || dy > rules_.PointerSlack;
+            }
+        }
+        break;
+    case Kind::ActivationLost:
+        ends = rules_.ActivationLost;
+        break;
+    case Kind::CloseRequest:
+        ends = true;
+        break;
+    case Kind::WindowGone:
+        return rules_.GoneExitCode;
+    default:
+        break;
+    }
+    return ends ? std::optional<int>(0) : std::nullopt;
+}
+
+void TSaverRain::InputDuringTick::PostEvent(ui::WindowEvent event) {
+    if (event.Form == &rain_) {
+        rain_.Take(event);
     }
     // Everything still reaches the window, after the tick, as if read then.
     rain_.Application().PostEvent(std::move(event));
 }
 
+void TSaverRain::Take(const ui::WindowEvent& event) {
+    if (const std::optional<int> code = watch_.Ends(event)) {
+        Finish(*code);
+    }
+}
+
+void TSaverRain::Finish(int code) {
+    if (!ending_) {
+        ending_ = true;
+        exit_code_ = code;
+    }
+    Timer1.SetEnabled(false);
+    Application().Terminate();
+}
+
 void TSaverRain::Wait() {
     // The input that comes during the tick is read during its waits: with a large count one
     // tick lasts many seconds, and the saver must end within a moment of a click or a key.
-    SpinWaitReadingInput(SpinCount, input_looks_,
-                         [this] { Application().GetBackend().Poll(input_during_tick_); });
-    if (StopRequested()) {
+    SpinWaitReadingInput(SpinCount, input_looks_, [this] {
+        Application().GetBackend().Poll(input_during_tick_);
+        return ending_;
+    });
+    if (StopRequested() || ending_) {
         throw TickCut{};
     }
 }
 
 TSaverRain::TSaverRain(ui::TApplication& app) : TForm1(app), input_during_tick_(*this) {
+    Placement = next_rain_place;
     OnCreate = [this](ui::TObject* sender) { SaverCreate(sender); };
     Timer1.SetOnTimer([this](ui::TObject* sender) { SaverTimer(sender); });
-    OnWindowGone = [this](ui::TObject*) { WindowGone(); };
-}
-
-void TSaverRain::WindowGone() {
-    window_gone_ = true;
-    RequestStop();
+    // The end rules decide what the input does, from the press of a button on (not the
+    // program's click, at the release).
+    OnClick = nullptr;
+    OnKeyDown = [this](ui::TObject*, std::uint16_t& key, ui::TShiftState shift) {
+        Take(ui::WindowEvent::KeyDown(*this, key, shift));
+    };
+    OnMouseDown = [this](ui::TObject*, ui::TMouseButton button, ui::TShiftState, int x, int y) {
+        Take(ui::WindowEvent::MouseDown(*this, button, x, y));
+    };
+    OnMouseMove = [this](ui::TObject*, ui::TShiftState, int x, int y) {
+        Take(ui::WindowEvent::PointerMoved(*this, x, y));
+    };
+    OnMouseWheel = [this](ui::TObject*, int notches) {
+        Take(ui::WindowEvent::Wheel(*this, notches));
+    };
+    OnDeactivate = [this](ui::TObject*) { Take(ui::WindowEvent::ActivationLost(*this)); };
+    OnWindowGone = [this](ui::TObject*) { Take(ui::WindowEvent::WindowGone(*this)); };
 }
 
 void TSaverRain::SaverCreate(ui::TObject* /*Sender*/) {
@@ -142,7 +249,7 @@ void TSaverRain::Seed(std::uint32_t seed) {
 }
 
 void TSaverRain::SaverTimer(ui::TObject* /*Sender*/) {
-    if (!StopRequested()) {
+    if (!StopRequested() && !ending_) {
         // A window given by someone else may be resized under the rain: what is seen follows
         // its size, the grid clipped as in a window of that size from the start.
         FollowClientSize();
@@ -151,23 +258,22 @@ void TSaverRain::SaverTimer(ui::TObject* /*Sender*/) {
         try {
             rain::DrawTick(Canvas(), layers_, Image0.Picture, *this, generator_, wait);
         } catch (const TickCut&) {
-            // Stopped during a wait: what was drawn so far is pushed as the run ends.
+            // Ended during a wait: what was drawn so far is pushed as the run ends.
         }
     }
     // Checked again after the tick: a request that came during it ends the run now, not a
     // tick later.
-    if (StopRequested()) {
-        Timer1.SetEnabled(false);
-        Application().Terminate();
+    if (StopRequested() || ending_) {
+        Finish(0);
     }
 }
 
-void TSaverRain::SetEndOnInput(bool endOnInput) {
-    end_on_input_ = endOnInput;
-    if (!endOnInput) {
-        OnClick = nullptr;
-        OnKeyDown = nullptr;
-    }
+void TSaverRain::SetEndRules(EndRules rules) {
+    const int scale =
+        Placement.kind == ui::WindowPlace::Kind::Covering ? Placement.Covered.Scale : 1;
+    watch_ = EndWatch(rules, scale);
+    // The keys that the library would keep for the focus end the run as the others do.
+    WantTabs = rules.Tab;
 }
 
 void TSaverRain::SetPresetGrid(RainGrid grid) {
@@ -184,30 +290,27 @@ void TSaverRain::FitGridToWindow() {
 SaverBackend::SaverBackend(ui::Backend& inner, std::ostream& messages)
     : ForwardingBackend(inner), messages_(messages) {}
 
-std::unique_ptr<ui::NativeWindow> SaverBackend::CreateNativeWindow(ui::TForm& form) {
-    if (first_window_) {
-        WindowFactory factory = std::move(first_window_);
-        first_window_ = nullptr;
-        return factory(form);
-    }
-    return Inner().CreateNativeWindow(form);
-}
-
 std::unique_ptr<ui::NativeNotice> SaverBackend::OpenNotice(const ui::NoticeRequest& request) {
     messages_ << request.Caption << ": " << request.Text << '\n' << std::flush;
     return std::make_unique<AnsweredNotice>();
 }
 
-int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInput,
-             SaverIdentity identity, bool windowGoneFails) {
+int RunSaver(ui::TApplication& app, const SaverSettings& settings, const ui::WindowPlace& place,
+             const EndRules& rules, SaverIdentity identity) {
     TSaverRain* rain = nullptr;
     try {
         app.Initialize();
-        app.CreateForm(rain);
+        {
+            next_rain_place = place;
+            struct Reset {
+                ~Reset() { next_rain_place = {}; }
+            } reset;
+            app.CreateForm(rain);
+        }
         rain->Seed(SaverSeed(app.GetClock().WallSeconds(), identity.Process, identity.Window));
         rain->SetPresetGrid({settings.ColumnCount, settings.RowCount});
         rain->SpinCount = settings.SpinCount;
-        rain->SetEndOnInput(endOnInput);
+        rain->SetEndRules(rules);
         app.Run();
     } catch (const ui::BackendFailure&) {
         throw;
@@ -218,7 +321,7 @@ int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInp
         app.ShowException(ui::Exception("erreur inconnue au démarrage"));
         return 1;
     }
-    return windowGoneFails && rain->WindowWasGone() ? 1 : 0;
+    return rain->ExitCode();
 }
 
 } // namespace saver

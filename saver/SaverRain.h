@@ -1,7 +1,7 @@
 #pragma once
 // The saver's run: the rain window of the program, without its settings dialog, with the grid
-// and the speed given, until a stop request (a signal), the end of its window or, on a window
-// of its own, a left click or a key.
+// and the speed given, in the window its placement says, until a stop request (a signal) or a
+// window event that the run's end rules (EndRules) say ends it.
 
 #include "rain/Unit1.h"
 #include "saver/SaverSettings.h"
@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <utility>
 
 namespace saver {
 
@@ -40,24 +42,77 @@ std::uint32_t SaverSeed(std::uint32_t seconds, std::uint64_t process, std::uint6
 std::int64_t SpinWaitUnlessStopped(const volatile std::int32_t& spinCount);
 // The same, calling readInput (when set) once every 2^21 iterations, counted across calls in
 // `looks` (which the first call gets at 0), so that the input is read at that pace however
-// the iterations are split into waits; a stop that readInput requests ends the wait at once.
+// the iterations are split into waits; the wait ends at once when readInput answers true (what
+// it read ends the run) or a stop is requested.
 std::int64_t SpinWaitReadingInput(const volatile std::int32_t& spinCount, std::uint64_t& looks,
-                                  const std::function<void()>& readInput);
+                                  const std::function<bool()>& readInput);
+
+// The kinds of window a run draws into, each with its own rules for what ends the run.
+enum class RunWindow {
+    Own,        // Linux: the program's own window, full screen
+    Covering,   // Linux: a window of the saver's own over one monitor (one per monitor)
+    FullScreen, // Windows: the saver's window over one monitor (one per monitor)
+    Given,      // a window that someone else owns: an idle-time daemon's, the root window, a
+                // window id of the command line, the Windows preview
+};
+
+// Which window events end a run, and with which exit code. A close request ends every run
+// (exit 0); a stop request (a signal, another monitor's run ended) too, whatever the rules.
+struct EndRules {
+    bool LeftButton = false; // the left button pressed (a right click ends nothing)
+    bool AnyButton = false;  // any button pressed
+    bool Key = false;        // a key pressed, but Tab and Shift+Tab (alone or with Shift)
+    bool Tab = false;        // Tab and Shift+Tab pressed (the program's window takes them for
+                             // moving the focus)
+    bool Wheel = false;      // the wheel turned
+    // The pointer moved farther than this many device pixels, along either axis, from where the
+    // window first reported it (a backend reports where the pointer is when the window
+    // appears); negative: no movement ends the run.
+    int PointerSlack = -1;
+    bool ActivationLost = false; // another program's window took the activation
+    // The exit code when the window is gone: 0 for a window given, whose owner ends the run by
+    // destroying it; 1 for the run's own window, lost with its display.
+    int GoneExitCode = 0;
+
+    // The rules of each kind of window.
+    static EndRules Of(RunWindow window);
+    friend bool operator==(const EndRules&, const EndRules&) = default;
+};
+
+// The one place that decides whether a window event ends a run: the events of the rain window
+// itself (none addressed to a control), read between ticks by the window's handlers and during a
+// tick's busy-wait alike. It remembers where the pointer first was.
+class EndWatch {
+public:
+    // scale: the window's device pixels per form pixel, that of the monitor it covers (the
+    // pointer's coordinates are the form's).
+    explicit EndWatch(EndRules rules = {}, int scale = 1);
+    // The exit code of the run when the event ends it.
+    std::optional<int> Ends(const ui::WindowEvent& event);
+    const EndRules& Rules() const { return rules_; }
+
+private:
+    EndRules rules_;
+    int scale_;
+    std::optional<std::pair<int, int>> pointer_;
+};
 
 // The program's rain window, started without the settings dialog. Unlike the program's rain,
-// it reads the input during its ticks' waits, not only between ticks, and a stop request ends
-// the tick in progress there.
+// it reads the input during its ticks' waits, not only between ticks, and a stop request or an
+// event that ends the run ends the tick in progress there.
 class TSaverRain : public TForm1 {
 public:
+    // The window goes where the run that creates it says (RunSaver), else it is the program's
+    // own.
     explicit TSaverRain(ui::TApplication& app);
 
     void SaverCreate(ui::TObject* Sender);
     void SaverTimer(ui::TObject* Sender);
 
-    // On (the default): a left click, a key or a close request ends the run, within about a
-    // millisecond of busy-wait when it comes during a tick. Off: input is left to whoever
-    // owns the window.
-    void SetEndOnInput(bool endOnInput);
+    // What ends the run, from now on (by default nothing but a close request).
+    void SetEndRules(EndRules rules);
+    // The exit code of the run: 0 unless an event ended it with another (its window gone).
+    int ExitCode() const { return exit_code_; }
 
     // The grid of the settings. The rain's grid is that grid grown to the window's size at
     // every tick, so that the rain reaches the window's right and bottom edges on a screen
@@ -65,12 +120,10 @@ public:
     void SetPresetGrid(RainGrid grid);
     // Starts the generator anew.
     void Seed(std::uint32_t seed);
-    // Whether the run ended because its window was gone (WindowEvent::WindowGone).
-    bool WindowWasGone() const { return window_gone_; }
 
 private:
-    // Reads the input of a tick in progress: what ends the run requests the stop, and every
-    // event goes on to the application's queue.
+    // Reads the input of a tick in progress: what ends the run ends it, and every event goes on
+    // to the application's queue.
     class InputDuringTick final : public ui::EventSink {
     public:
         explicit InputDuringTick(TSaverRain& rain) : rain_(rain) {}
@@ -80,38 +133,34 @@ private:
         TSaverRain& rain_;
     };
 
+    // The window's handlers and the tick's reading both come here.
+    void Take(const ui::WindowEvent& event);
+    // Ends the run with `code` (the first end decides the code).
+    void Finish(int code);
     void FitGridToWindow();
-    // The window is gone: the run ends.
-    void WindowGone();
-    // One busy-wait of SpinCount iterations, reading the input; throws when a stop is
-    // requested, to end the tick.
+    // One busy-wait of SpinCount iterations, reading the input; throws when the run ends, to
+    // end the tick.
     void Wait();
 
     RainGrid preset_;
-    bool end_on_input_ = true;
-    bool window_gone_ = false;
+    EndWatch watch_;
+    bool ending_ = false;
+    int exit_code_ = 0;
     std::uint64_t input_looks_ = 0;
     InputDuringTick input_during_tick_;
 };
 
 // A backend that keeps a screen saver from ever opening a box (nobody is there to answer
-// one): notices and error boxes go to a stream as one line each, answered at once. When a
-// window factory is set, the first window created comes from it (a window made by someone
-// else); everything else is the inner backend's.
+// one): notices and error boxes go to a stream as one line each, answered at once; everything
+// else is the inner backend's.
 class SaverBackend final : public ui::ForwardingBackend {
 public:
-    using WindowFactory = std::function<std::unique_ptr<ui::NativeWindow>(ui::TForm&)>;
-
     SaverBackend(ui::Backend& inner, std::ostream& messages);
 
-    void SetFirstWindow(WindowFactory factory) { first_window_ = std::move(factory); }
-
-    std::unique_ptr<ui::NativeWindow> CreateNativeWindow(ui::TForm& form) override;
     std::unique_ptr<ui::NativeNotice> OpenNotice(const ui::NoticeRequest& request) override;
 
 private:
     std::ostream& messages_;
-    WindowFactory first_window_;
 };
 
 // What tells this saver apart from others started in the same second.
@@ -120,14 +169,14 @@ struct SaverIdentity {
     std::uint64_t Window = 0;
 };
 
-// The whole run on app: the rain window as the main window with the given grid and speed, its
-// generator seeded by SaverSeed with the clock's seconds and `identity`, then the main loop.
-// endOnInput: a left click or a key press ends the run (a window of its own); otherwise input is
-// left to whoever owns the window. Returns the exit code: 0 when the run ended, 1 when the start-up
-// failed (the error then went to the application's error report, which a SaverBackend turns into a
-// line). A BackendFailure is thrown on, never reported: the run's caller sees its cause.
-// windowGoneFails: the run's window gone (a window of its own) makes the exit code 1.
-int RunSaver(ui::TApplication& app, const SaverSettings& settings, bool endOnInput,
-             SaverIdentity identity = {}, bool windowGoneFails = false);
+// The whole run on app: the rain window as the main window, at `place`, with the given grid and
+// speed, its generator seeded by SaverSeed with the clock's seconds and `identity`, then the
+// main loop until a stop request or an event that `rules` say ends the run. Returns the exit
+// code: 0 when the run ended, the rules' code when its window went away (EndRules::
+// GoneExitCode), 1 when the start-up failed (the error then went to the application's error
+// report, which a SaverBackend turns into a line). A BackendFailure is thrown on, never
+// reported: the run's caller sees its cause.
+int RunSaver(ui::TApplication& app, const SaverSettings& settings, const ui::WindowPlace& place,
+             const EndRules& rules, SaverIdentity identity = {});
 
 } // namespace saver

@@ -146,32 +146,23 @@ int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& w
 
     saver::SaverBackend backend(qt, std::cerr);
     saver::SaverIdentity identity{static_cast<std::uint64_t>(getpid()), 0};
+    // What ends the run: EndRules (a click or a key on a window of its own, a window of its own
+    // gone a failed run, a window given gone its end).
     ui::WindowPlace place = ui::WindowPlace::Own();
-    // The toolkit's full-screen window and a window of its own over a monitor end by the
-    // user's input; a window of its own over a monitor that is gone (its connection broken
-    // with the X server's end, or the client killed) is a failed run, as the toolkit's
-    // window on one monitor then is. A window given ends the run when it is gone.
-    bool endOnInput = true;
-    bool goneFails = true;
+    saver::RunWindow kind = saver::RunWindow::Own;
     if (where.Monitor) {
         // The first monitor's window takes the keyboard; a click or a key in any ends the run.
         place = ui::WindowPlace::Covering(*where.Monitor, where.MonitorIndex == 0);
+        kind = saver::RunWindow::Covering;
         identity.Window = where.MonitorIndex + 1;
     } else if (options.Where != saver::Target::OwnWindow) {
         const std::uint32_t id = options.Where == saver::Target::Given ? options.WindowId : 0;
         identity.Window = id;
         place = ui::WindowPlace::Given(id);
-        endOnInput = false;
-        goneFails = false;
-    }
-    if (place.kind != ui::WindowPlace::Kind::Own) {
-        backend.SetFirstWindow([&qt, place](ui::TForm& form) {
-            form.Placement = place;
-            return qt.CreateNativeWindow(form);
-        });
+        kind = saver::RunWindow::Given;
     }
     ui::TApplication app(backend, kProgram);
-    return saver::RunSaver(app, settings, endOnInput, identity, goneFails);
+    return saver::RunSaver(app, settings, place, saver::EndRules::Of(kind), identity);
 }
 
 // The exit code of a monitor's run that ended because another monitor's run had ended: not

@@ -355,8 +355,10 @@ void TForm::DispatchInput(const WindowEvent& event) {
         }
         break;
     case WindowEvent::Kind::KeyDown: {
-        // Tab and Shift+Tab move the focus; they never reach the window's key handler.
-        const bool focusKey = event.Key == vkTab && (event.Shift & (ssCtrl | ssAlt)) == 0;
+        // Tab and Shift+Tab move the focus; they reach the window's key handler only when it
+        // wants them.
+        const bool focusKey =
+            !WantTabs && event.Key == vkTab && (event.Shift & (ssCtrl | ssAlt)) == 0;
         if (focusKey) {
             FocusNext((event.Shift & ssShift) != 0);
         } else if (OnKeyDown) {

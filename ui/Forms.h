@@ -84,6 +84,8 @@ public:
     TNotifyEvent OnCreate;
     TNotifyEvent OnClick;
     TKeyEvent OnKeyDown;
+    // Tab and Shift+Tab reach OnKeyDown as every other key does, instead of moving the focus.
+    bool WantTabs = false;
     // Any mouse button pressed on the client area (before OnClick, which is the left button's
     // press and release).
     TMouseEvent OnMouseDown;

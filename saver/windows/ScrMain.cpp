@@ -19,6 +19,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/windows/AppDataSettings.h"
 #include "ui/Forms.h"
+#include "ui/Forwarding.h"
 #include "ui/win32/Win32Backend.h"
 #include "ui/win32/Win32Internal.h"
 
@@ -105,6 +106,30 @@ saver::SaverSettings ReadSettings(ui::win32::Win32Backend& win32,
     return settings;
 }
 
+// The full-screen window (the backend's own, wrapped) and the preview's, made by
+// saver/windows until the backend makes them itself.
+class PlacedWindows final : public ui::ForwardingBackend {
+public:
+    PlacedWindows(ui::win32::Win32Backend& win32, const saver::windows::FullScreenPlace& place)
+        : ForwardingBackend(win32), place_(place) {}
+
+    std::unique_ptr<ui::NativeWindow> CreateNativeWindow(ui::TForm& form) override {
+        switch (form.Placement.kind) {
+        case ui::WindowPlace::Kind::Covering:
+            return saver::windows::EndOnInput(Inner().CreateNativeWindow(form), place_);
+        case ui::WindowPlace::Kind::Given:
+            return saver::windows::OpenPreviewWindow(
+                form, reinterpret_cast<void*>(static_cast<std::uintptr_t>(form.Placement.Handle)));
+        case ui::WindowPlace::Kind::Own:
+            break;
+        }
+        return Inner().CreateNativeWindow(form);
+    }
+
+private:
+    saver::windows::FullScreenPlace place_;
+};
+
 // "/s": the first process draws on the primary monitor and starts one more process for each
 // of the others (ScrMonitors.h); "/s /m:..." is one of those.
 int FullScreen(ui::win32::Win32Backend& win32, const std::filesystem::path& folder,
@@ -128,15 +153,18 @@ int FullScreen(ui::win32::Win32Backend& win32, const std::filesystem::path& fold
     const int scale = saver::ScrPixelScale(ui::win32::MonitorDpi(place.Left, place.Top));
     const ui::TSize screen{(place.Width + scale - 1) / scale, (place.Height + scale - 1) / scale};
     const saver::SaverSettings settings = ReadSettings(win32, folder, !monitor, screen);
-    saver::SaverBackend backend(win32, std::cerr);
-    backend.SetFirstWindow([&win32, place](ui::TForm& form) {
-        return saver::windows::EndOnInput(win32.CreateNativeWindow(form), place);
-    });
+    PlacedWindows placed(win32, place);
+    saver::SaverBackend backend(placed, std::cerr);
     ui::TApplication app(backend, ui::win32::ExecutablePath());
+    const ui::Monitor covered{
+        ui::TRect{place.Left, place.Top, place.Left + place.Width, place.Top + place.Height}, scale,
+        !monitor};
     // The group outlives the run: its end, whatever ended the run, ends the other monitors'.
     // The monitors' processes start in the same second: their process ids tell their seeds
     // apart.
-    return saver::RunSaver(app, settings, true,
+    return saver::RunSaver(app, settings,
+                           ui::WindowPlace::Covering(covered, place.TakesKeyboard, place.Run),
+                           saver::EndRules::Of(saver::RunWindow::FullScreen),
                            {GetCurrentProcessId(), monitor ? monitor->Index : 0u});
 }
 
@@ -167,11 +195,11 @@ int main() {
     }
 
     const saver::SaverSettings settings = ReadSettings(win32, folder, true, std::nullopt);
-    saver::SaverBackend backend(win32, std::cerr);
+    PlacedWindows placed(win32, {});
+    saver::SaverBackend backend(placed, std::cerr);
     saver::windows::UseAwarenessOf(Handle(options.Window));
-    backend.SetFirstWindow([parent = Handle(options.Window)](ui::TForm& form) {
-        return saver::windows::OpenPreviewWindow(form, parent);
-    });
     ui::TApplication app(backend, ui::win32::ExecutablePath());
-    return saver::RunSaver(app, settings, false, {GetCurrentProcessId(), options.Window});
+    return saver::RunSaver(app, settings, ui::WindowPlace::Given(options.Window),
+                           saver::EndRules::Of(saver::RunWindow::Given),
+                           {GetCurrentProcessId(), options.Window});
 }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,10 +38,17 @@ protected:
         saver::ClearStopRequest();
     }
 
+    // endOnInput: a window of the program's own, else one given (whose input is its owner's).
     int Run(const saver::SaverSettings& settings, bool endOnInput, ui::Backend* backend = nullptr) {
+        return endOnInput ? Run(settings, ui::WindowPlace::Own(), saver::RunWindow::Own, backend)
+                          : Run(settings, ui::WindowPlace::Given(0x1c00007),
+                                saver::RunWindow::Given, backend);
+    }
+    int Run(const saver::SaverSettings& settings, const ui::WindowPlace& place,
+            saver::RunWindow window, ui::Backend* backend = nullptr) {
         app_ = std::make_unique<ui::TApplication>(backend != nullptr ? *backend : backend_,
                                                   "/usr/bin/pluie-saver");
-        const int code = saver::RunSaver(*app_, settings, endOnInput);
+        const int code = saver::RunSaver(*app_, settings, place, saver::EndRules::Of(window));
         ended_ = backend_.Virtual().Now();
         return code;
     }
@@ -101,7 +110,9 @@ TEST_F(SaverRun, GridWiderThanTheWindowIsClipped) {
     HeadlessBackend small{{300, 200}};
     small.At(200ms, [] { saver::RequestStop(); });
     app_ = std::make_unique<ui::TApplication>(small, "/usr/bin/pluie-saver");
-    EXPECT_EQ(saver::RunSaver(*app_, Grid(96, 70), true), 0);
+    EXPECT_EQ(saver::RunSaver(*app_, Grid(96, 70), ui::WindowPlace::Own(),
+                              saver::EndRules::Of(saver::RunWindow::Own)),
+              0);
     const ui::TBitmap& screen = small.Windows().front().Screen;
     EXPECT_EQ(screen.Width(), 300);
     EXPECT_GT(LitPixelsInGrid(screen, 96, 70), 100);
@@ -125,7 +136,9 @@ TEST_P(SaverGrowth, RainReachesTheWindowsEdges) {
     HeadlessBackend screen{c.Screen};
     screen.At(400ms, [] { saver::RequestStop(); });
     app_ = std::make_unique<ui::TApplication>(screen, "/usr/bin/pluie-saver");
-    EXPECT_EQ(saver::RunSaver(*app_, Grid(c.Columns, c.Rows), true), 0);
+    EXPECT_EQ(saver::RunSaver(*app_, Grid(c.Columns, c.Rows), ui::WindowPlace::Own(),
+                              saver::EndRules::Of(saver::RunWindow::Own)),
+              0);
     EXPECT_EQ(Rain()->ColumnCount, c.GrownColumns);
     EXPECT_EQ(Rain()->RowCount, c.GrownRows);
     const ui::TBitmap& pixels = screen.Windows().front().Screen;
@@ -277,14 +290,14 @@ TEST_P(SaverDuringTick, InputEndsTheRunWithinTheWaitInProgress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, SaverDuringTick,
-    ::testing::Values(
-        DuringTickCase{"OwnWindowLeftClick", true, DuringTickCase::LeftClick,
-                       DuringTickCase::Stop, 1},
-        DuringTickCase{"OwnWindowKey", true, DuringTickCase::Key, DuringTickCase::Stop, 1},
-        DuringTickCase{"OwnWindowRightClickThenKey", true, DuringTickCase::RightClick,
-                       DuringTickCase::Key, 3},
-        DuringTickCase{"GivenWindowLeftClickThenStop", false, DuringTickCase::LeftClick,
-                       DuringTickCase::Stop, 3}),
+    ::testing::Values(DuringTickCase{"OwnWindowLeftClick", true, DuringTickCase::LeftClick,
+                                     DuringTickCase::Stop, 1},
+                      DuringTickCase{"OwnWindowKey", true, DuringTickCase::Key,
+                                     DuringTickCase::Stop, 1},
+                      DuringTickCase{"OwnWindowRightClickThenKey", true, DuringTickCase::RightClick,
+                                     DuringTickCase::Key, 3},
+                      DuringTickCase{"GivenWindowLeftClickThenStop", false,
+                                     DuringTickCase::LeftClick, DuringTickCase::Stop, 3}),
     [](const auto& c) { return std::string(c.param.Name); });
 
 // A window made by someone else: a size of its own, nothing shown or hidden by the saver
@@ -307,12 +320,32 @@ private:
     const ui::TSize* size_;
 };
 
+// A backend whose first window comes from a factory (a window that someone else made); every
+// other call is the inner one's.
+class FirstWindowFrom final : public ui::ForwardingBackend {
+public:
+    using Factory = std::function<std::unique_ptr<ui::NativeWindow>(ui::TForm&)>;
+    FirstWindowFrom(ui::Backend& inner, Factory factory)
+        : ForwardingBackend(inner), factory_(std::move(factory)) {}
+    std::unique_ptr<ui::NativeWindow> CreateNativeWindow(ui::TForm& form) override {
+        if (factory_) {
+            Factory factory = std::move(factory_);
+            factory_ = nullptr;
+            return factory(form);
+        }
+        return Inner().CreateNativeWindow(form);
+    }
+
+private:
+    Factory factory_;
+};
+
 TEST_F(SaverRun, GivenWindowDecidesTheSurfaceAndNoBoxIsEverOpened) {
     std::ostringstream lines;
-    saver::SaverBackend backend(backend_, lines);
     std::vector<ui::TRect> pushes;
-    backend.SetFirstWindow(
-        [&pushes](ui::TForm&) { return std::make_unique<ForeignWindow>(pushes); });
+    FirstWindowFrom given(
+        backend_, [&pushes](ui::TForm&) { return std::make_unique<ForeignWindow>(pushes); });
+    saver::SaverBackend backend(given, lines);
     backend_.At(100ms, [] { saver::RequestStop(); });
     EXPECT_EQ(Run(Grid(51, 45), false, &backend), 0);
 
@@ -343,12 +376,13 @@ class SaverResize : public SaverRun, public ::testing::WithParamInterface<Resize
 TEST_P(SaverResize, SurfaceFollowsTheGivenWindow) {
     const ui::TSize after = GetParam().After;
     std::ostringstream lines;
-    saver::SaverBackend backend(backend_, lines);
     std::vector<ui::TRect> pushes;
     ui::TSize size{300, 200};
     std::size_t pushesBefore = 0;
-    backend.SetFirstWindow(
-        [&pushes, &size](ui::TForm&) { return std::make_unique<ForeignWindow>(pushes, &size); });
+    FirstWindowFrom given(backend_, [&pushes, &size](ui::TForm&) {
+        return std::make_unique<ForeignWindow>(pushes, &size);
+    });
+    saver::SaverBackend backend(given, lines);
     backend_.At(100ms, [&] {
         size = after;
         pushesBefore = pushes.size();
@@ -443,7 +477,9 @@ std::vector<std::vector<ui::TPixel>> SlotsOfARun(std::uint32_t seconds,
     });
     {
         ui::TApplication app(backend, "/usr/bin/pluie-saver");
-        EXPECT_EQ(saver::RunSaver(app, Grid(51, 45), true, identity), 0);
+        EXPECT_EQ(saver::RunSaver(app, Grid(51, 45), ui::WindowPlace::Own(),
+                                  saver::EndRules::Of(saver::RunWindow::Own), identity),
+                  0);
     }
     saver::ClearStopRequest();
     return slots;
@@ -496,6 +532,244 @@ TEST(SaverWait, CountsAsTheProgramsWaitUntilAStopIsRequested) {
     count = std::numeric_limits<std::int32_t>::max();
     EXPECT_LE(saver::SpinWaitUnlessStopped(count), 1 << 14);
     saver::ClearStopRequest();
+}
+
+// The input is read once every 2^21 iterations, across waits; a read that ends the run ends the
+// wait there.
+TEST(SaverWait, ReadsTheInputAtItsPaceAndEndsWhereAReadEndsTheRun) {
+    saver::ClearStopRequest();
+    volatile std::int32_t count = 3 << 20;
+    std::uint64_t looks = 0;
+    int reads = 0;
+    auto read = [&reads] {
+        ++reads;
+        return false;
+    };
+    EXPECT_EQ(saver::SpinWaitReadingInput(count, looks, read), 3 << 20);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(saver::SpinWaitReadingInput(count, looks, read), 3 << 20);
+    EXPECT_EQ(reads, 3); // at 2^21 and 2^22 of the 6 * 2^20 iterations so far
+    count = std::numeric_limits<std::int32_t>::max();
+    looks = 0;
+    EXPECT_EQ(saver::SpinWaitReadingInput(count, looks, [] { return true; }), 1 << 21);
+}
+
+// ---- What ends a run, on each kind of window -------------------------------------------------
+
+enum class Happening {
+    LeftClick,
+    RightClick,
+    MiddleClick,
+    Key,
+    Tab,
+    Wheel,
+    SmallMove, // the pointer seen, then moved by the slack (4 pixels) along each axis
+    FarMove,   // the pointer seen, then moved by 5 pixels
+    ActivationLost,
+    Gone,
+    CloseRequest,
+};
+
+void Happen(HeadlessBackend& backend, ui::TForm& form, Happening what) {
+    switch (what) {
+    case Happening::LeftClick:
+        backend.Click(form, 5, 5);
+        break;
+    case Happening::RightClick:
+        backend.Click(form, 5, 5, ui::TMouseButton::mbRight);
+        break;
+    case Happening::MiddleClick:
+        backend.Click(form, 5, 5, ui::TMouseButton::mbMiddle);
+        break;
+    case Happening::Key:
+        backend.Key(form, 'Q');
+        break;
+    case Happening::Tab:
+        backend.Key(form, ui::vkTab);
+        break;
+    case Happening::Wheel:
+        backend.Wheel(form, -1);
+        break;
+    case Happening::SmallMove:
+        backend.MovePointer(form, 100, 100);
+        backend.MovePointer(form, 104, 96);
+        break;
+    case Happening::FarMove:
+        backend.MovePointer(form, 100, 100);
+        backend.MovePointer(form, 100, 105);
+        break;
+    case Happening::ActivationLost:
+        backend.LoseActivation(form);
+        break;
+    case Happening::Gone:
+        backend.DestroyWindow(form);
+        break;
+    case Happening::CloseRequest:
+        backend.CloseRequest(form);
+        break;
+    }
+}
+
+// The exit code of the run that the happening ends on each kind of window, or kGoesOn.
+constexpr int kGoesOn = -1;
+struct EndRow {
+    const char* Name;
+    Happening What;
+    int Own, Covering, FullScreen, Given;
+};
+constexpr EndRow kEndTable[] = {
+    {"LeftClick", Happening::LeftClick, 0, 0, 0, kGoesOn},
+    {"RightClick", Happening::RightClick, kGoesOn, kGoesOn, 0, kGoesOn},
+    {"MiddleClick", Happening::MiddleClick, kGoesOn, kGoesOn, 0, kGoesOn},
+    {"Key", Happening::Key, 0, 0, 0, kGoesOn},
+    {"Tab", Happening::Tab, kGoesOn, 0, 0, kGoesOn},
+    {"Wheel", Happening::Wheel, kGoesOn, kGoesOn, 0, kGoesOn},
+    {"SmallMove", Happening::SmallMove, kGoesOn, kGoesOn, kGoesOn, kGoesOn},
+    {"FarMove", Happening::FarMove, kGoesOn, kGoesOn, 0, kGoesOn},
+    {"ActivationLost", Happening::ActivationLost, kGoesOn, kGoesOn, 0, kGoesOn},
+    {"Gone", Happening::Gone, 1, 1, 1, 0},
+    {"CloseRequest", Happening::CloseRequest, 0, 0, 0, 0},
+};
+
+struct WindowKind {
+    const char* Name;
+    saver::RunWindow Window;
+    ui::WindowPlace Place;
+    int EndRow::*Expected;
+};
+const ui::Monitor kScreen{ui::TRect{0, 0, 1280, 1024}, 1, true};
+const WindowKind kKinds[] = {
+    {"Own", saver::RunWindow::Own, ui::WindowPlace::Own(), &EndRow::Own},
+    {"Covering", saver::RunWindow::Covering, ui::WindowPlace::Covering(kScreen, true),
+     &EndRow::Covering},
+    {"FullScreen", saver::RunWindow::FullScreen, ui::WindowPlace::Covering(kScreen, true, 7),
+     &EndRow::FullScreen},
+    {"Given", saver::RunWindow::Given, ui::WindowPlace::Given(0x1c00007), &EndRow::Given},
+};
+
+// (row of the table, kind of window, during a long tick's busy-wait rather than between ticks)
+using EndCase = std::tuple<std::size_t, std::size_t, bool>;
+
+class SaverEnd : public SaverRun, public ::testing::WithParamInterface<EndCase> {
+protected:
+    void SetUp() override {
+        SaverRun::SetUp();
+        backend_.GivenWindowSize = backend_.ScreenSize();
+    }
+};
+
+TEST_P(SaverEnd, EachWindowEndsOnItsOwnEvents) {
+    const auto [rowIndex, kindIndex, duringTick] = GetParam();
+    const EndRow& row = kEndTable[rowIndex];
+    const WindowKind& kind = kKinds[kindIndex];
+    const int expected = row.*kind.Expected;
+    if (!duringTick) {
+        backend_.At(100ms, [&] { Happen(backend_, *Rain(), row.What); });
+        backend_.At(600ms, [] { saver::RequestStop(); });
+        const int code = Run(Grid(51, 45), kind.Place, kind.Window);
+        ASSERT_EQ(backend_.Windows().size(), 1u);
+        EXPECT_EQ(backend_.Windows().front().Place.kind, kind.Place.kind);
+        if (expected != kGoesOn) {
+            EXPECT_EQ(code, expected);
+            EXPECT_LE(ended_, 102ms);
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_GE(ended_, 600ms);
+        }
+        return;
+    }
+    // The happening comes as the first lit cell of a long tick shows, the stop as the third.
+    CellWatcher watcher(backend_, [&](ui::TForm& form, std::size_t cell) {
+        if (cell == 1) {
+            Happen(backend_, form, row.What);
+        } else if (cell == 3) {
+            saver::RequestStop();
+        }
+    });
+    const int code = Run(Grid(64, 60, 1 << 23), kind.Place, kind.Window, &watcher);
+    EXPECT_EQ(code, expected != kGoesOn ? expected : 0);
+    EXPECT_EQ(watcher.CellsPushed(), expected != kGoesOn ? 1u : 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SaverEnd,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, std::size(kEndTable)),
+                                            ::testing::Range<std::size_t>(0, std::size(kKinds)),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<EndCase>& param) {
+                             return std::string(kKinds[std::get<1>(param.param)].Name) + "_" +
+                                    kEndTable[std::get<0>(param.param)].Name +
+                                    (std::get<2>(param.param) ? "_DuringTick" : "_BetweenTicks");
+                         });
+
+// On a monitor of scale 2 the pointer's coordinates are the form's, each two device pixels:
+// the slack of 4 device pixels is 2 of the form's.
+TEST_F(SaverRun, PointerSlackIsInDevicePixels) {
+    const ui::Monitor scaled{ui::TRect{0, 0, 2560, 2048}, 2, true};
+    for (const auto& [move, ends] : {std::pair{2, false}, std::pair{3, true}}) {
+        SCOPED_TRACE(move);
+        saver::ClearStopRequest();
+        HeadlessBackend screen{{2560, 2048}};
+        screen.At(100ms, [&] {
+            screen.MovePointer(*Rain(), 50, 50);
+            screen.MovePointer(*Rain(), 50 + move, 50);
+        });
+        screen.At(600ms, [] { saver::RequestStop(); });
+        app_ = std::make_unique<ui::TApplication>(screen, "/usr/bin/pluie-saver");
+        EXPECT_EQ(saver::RunSaver(*app_, Grid(51, 45), ui::WindowPlace::Covering(scaled, true),
+                                  saver::EndRules::Of(saver::RunWindow::FullScreen)),
+                  0);
+        if (ends) {
+            EXPECT_LE(screen.Virtual().Now(), 102ms);
+        } else {
+            EXPECT_GE(screen.Virtual().Now(), 600ms);
+        }
+        app_.reset(); // before the backend it runs on
+    }
+}
+
+// A window over a monitor has the monitor's size divided by its scale (rounded up), and the rain
+// grows to it; a window given has the size its owner gave it.
+TEST_F(SaverRun, RainGrowsToTheWindowItsPlacementGives) {
+    struct PlaceCase {
+        const char* Name;
+        ui::WindowPlace Place;
+        saver::RunWindow Window;
+        ui::TSize Expected;
+    };
+    const ui::Monitor second{ui::TRect{1280, 0, 1280 + 1921, 1081}, 2, false};
+    const PlaceCase cases[] = {
+        {"Covering",
+         ui::WindowPlace::Covering(second, false),
+         saver::RunWindow::Covering,
+         {961, 541}},
+        {"FullScreen",
+         ui::WindowPlace::Covering(second, true, 3),
+         saver::RunWindow::FullScreen,
+         {961, 541}},
+        {"Given", ui::WindowPlace::Given(42), saver::RunWindow::Given, {700, 500}},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        saver::ClearStopRequest();
+        HeadlessBackend screen{{1280, 1024}};
+        screen.MonitorList = {kScreen, second};
+        screen.GivenWindowSize = {700, 500};
+        screen.At(400ms, [] { saver::RequestStop(); });
+        app_ = std::make_unique<ui::TApplication>(screen, "/usr/bin/pluie-saver");
+        EXPECT_EQ(saver::RunSaver(*app_, Grid(51, 45), c.Place, saver::EndRules::Of(c.Window)), 0);
+        ASSERT_EQ(screen.Windows().size(), 1u);
+        const HeadlessBackend::Window& w = screen.Windows().front();
+        EXPECT_EQ(w.Place.kind, c.Place.kind);
+        EXPECT_EQ(w.Place.Covered, c.Place.Covered);
+        EXPECT_EQ(w.Place.Handle, c.Place.Handle);
+        EXPECT_EQ(w.Screen.Width(), c.Expected.Width);
+        EXPECT_EQ(w.Screen.Height(), c.Expected.Height);
+        const RainGrid grown = GridGrownTo({51, 45}, c.Expected);
+        EXPECT_EQ(Rain()->ColumnCount, grown.ColumnCount);
+        EXPECT_EQ(Rain()->RowCount, grown.RowCount);
+        EXPECT_GT(LitPixelsInGrid(w.Screen, grown.ColumnCount, grown.RowCount), 1000);
+        app_.reset(); // before the backend it runs on
+    }
 }
 
 } // namespace

@@ -258,6 +258,116 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"MiddleClick", false, 0, 0, TMouseButton::mbMiddle, false}),
     [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.Name); });
 
+// The events a screen saver looks at, each to its handler with what it carries; the library
+// turns them into nothing else (no click, no key).
+struct HandlerCase {
+    const char* Name;
+    friend void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.Name; }
+    std::function<void(HeadlessBackend&, ui::TForm&)> Act;
+    std::vector<std::string> Seen;
+};
+
+class EventHandlers : public UiTest, public ::testing::WithParamInterface<HandlerCase> {};
+
+TEST_P(EventHandlers, EachKindReachesItsHandler) {
+    const HandlerCase& c = GetParam();
+    TickForm* form = nullptr;
+    app.CreateForm(form);
+    std::vector<std::string> seen;
+    auto name = [](TMouseButton b) {
+        return b == TMouseButton::mbLeft ? "left" : b == TMouseButton::mbRight ? "right" : "middle";
+    };
+    form->OnMouseDown = [&](ui::TObject* sender, TMouseButton button, ui::TShiftState, int x,
+                            int y) {
+        EXPECT_EQ(sender, form);
+        seen.push_back(std::string("down ") + name(button) + " " + std::to_string(x) + "," +
+                       std::to_string(y));
+    };
+    form->OnMouseMove = [&](ui::TObject* sender, ui::TShiftState, int x, int y) {
+        EXPECT_EQ(sender, form);
+        seen.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+    };
+    form->OnMouseWheel = [&](ui::TObject* sender, int notches) {
+        EXPECT_EQ(sender, form);
+        seen.push_back("wheel " + std::to_string(notches));
+    };
+    form->OnDeactivate = [&](ui::TObject* sender) {
+        EXPECT_EQ(sender, form);
+        seen.push_back("deactivate");
+    };
+    form->OnWindowGone = [&](ui::TObject* sender) {
+        EXPECT_EQ(sender, form);
+        seen.push_back("gone");
+    };
+    form->Show();
+    backend.At(Ms(5), [&] { c.Act(backend, *form); });
+    RunUntil(Ms(10));
+    EXPECT_EQ(seen, c.Seen);
+    EXPECT_EQ(form->Clicks, 0);
+    EXPECT_THAT(form->Keys, IsEmpty());
+    EXPECT_FALSE(app.Terminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EventHandlers,
+    ::testing::Values(HandlerCase{"RightPress",
+                                  [](HeadlessBackend& b, ui::TForm& f) {
+                                      b.Press(f, 3, 4, TMouseButton::mbRight);
+                                  },
+                                  {"down right 3,4"}},
+                      HandlerCase{"MiddlePress",
+                                  [](HeadlessBackend& b, ui::TForm& f) {
+                                      b.Press(f, 7, 0, TMouseButton::mbMiddle);
+                                  },
+                                  {"down middle 7,0"}},
+                      HandlerCase{"LeftPressAlone",
+                                  [](HeadlessBackend& b, ui::TForm& f) { b.Press(f, 1, 2); },
+                                  {"down left 1,2"}},
+                      HandlerCase{"PointerMoves",
+                                  [](HeadlessBackend& b, ui::TForm& f) {
+                                      b.MovePointer(f, 5, 2);
+                                      b.MovePointer(f, 6, 3);
+                                  },
+                                  {"move 5,2", "move 6,3"}},
+                      HandlerCase{"WheelBothWays",
+                                  [](HeadlessBackend& b, ui::TForm& f) {
+                                      b.Wheel(f, -2);
+                                      b.Wheel(f, 1);
+                                  },
+                                  {"wheel -2", "wheel 1"}},
+                      HandlerCase{"ActivationLost",
+                                  [](HeadlessBackend& b, ui::TForm& f) { b.LoseActivation(f); },
+                                  {"deactivate"}},
+                      HandlerCase{"WindowGone",
+                                  [](HeadlessBackend& b, ui::TForm& f) { b.DestroyWindow(f); },
+                                  {"gone"}},
+                      HandlerCase{"InOrder",
+                                  [](HeadlessBackend& b, ui::TForm& f) {
+                                      b.MovePointer(f, 1, 1);
+                                      b.Wheel(f, 3);
+                                      b.LoseActivation(f);
+                                      b.DestroyWindow(f);
+                                  },
+                                  {"move 1,1", "wheel 3", "deactivate", "gone"}}),
+    [](const ::testing::TestParamInfo<HandlerCase>& param) {
+        return std::string(param.param.Name);
+    });
+
+// A form that wants them gets Tab and Shift+Tab as keys, not as moves of the focus.
+TEST_F(WindowTest, AFormThatWantsTabsGetsThemAsKeys) {
+    TickForm* form = nullptr;
+    app.CreateForm(form);
+    form->WantTabs = true;
+    form->Show();
+    backend.At(Ms(5), [&] {
+        backend.Key(*form, ui::vkTab);
+        backend.Key(*form, ui::vkTab, ui::ssShift);
+    });
+    RunUntil(Ms(10));
+    EXPECT_THAT(form->Keys, ElementsAreArray({TickForm::KeyPress{ui::vkTab, 0},
+                                              TickForm::KeyPress{ui::vkTab, ui::ssShift}}));
+}
+
 TEST_F(WindowTest, HiddenAndDisabledWindowsGetNoInput) {
     TickForm* main = nullptr;
     TickForm* hidden = nullptr;

@@ -48,6 +48,10 @@ public:
     }
     void SetEnabled(bool enabled) override { Record().Enabled = enabled; }
     TSize ClientSize() const override {
+        const Window& w = backend_.windows_[index_];
+        if (w.Place.kind != WindowPlace::Kind::Own) {
+            return w.Size;
+        }
         if (form_.WindowState == TWindowState::wsMaximized) {
             return backend_.screen_;
         }
@@ -55,7 +59,7 @@ public:
     }
     void PushPixels(const TRect& area) override {
         Window& w = Record();
-        if (!w.Visible) {
+        if (!w.Visible || w.Gone) {
             return;
         }
         const TBitmap& src = form_.Surface();
@@ -105,8 +109,23 @@ std::vector<Monitor> HeadlessBackend::Monitors() {
 
 std::unique_ptr<NativeWindow> HeadlessBackend::CreateNativeWindow(TForm& form) {
     windows_.emplace_back();
-    windows_.back().Form = &form;
-    windows_.back().Caption = form.Caption;
+    Window& w = windows_.back();
+    w.Form = &form;
+    w.Caption = form.Caption;
+    w.Place = form.Placement;
+    switch (w.Place.kind) {
+    case WindowPlace::Kind::Own:
+        break;
+    case WindowPlace::Kind::Given:
+        w.Size = GivenWindowSize;
+        break;
+    case WindowPlace::Kind::Covering: {
+        const int scale = std::max(1, w.Place.Covered.Scale);
+        const TRect& area = w.Place.Covered.Area;
+        w.Size = {(area.Width() + scale - 1) / scale, (area.Height() + scale - 1) / scale};
+        break;
+    }
+    }
     return std::make_unique<Native>(*this, windows_.size() - 1, form);
 }
 
@@ -161,6 +180,36 @@ void HeadlessBackend::Key(TForm& form, std::uint16_t key, TShiftState shift) {
 
 void HeadlessBackend::CloseRequest(TForm& form) {
     Post(WindowEvent::CloseRequest(form));
+}
+
+void HeadlessBackend::MovePointer(TForm& form, int x, int y) {
+    Post(WindowEvent::PointerMoved(form, x, y));
+}
+
+void HeadlessBackend::Wheel(TForm& form, int notches) {
+    Post(WindowEvent::Wheel(form, notches));
+}
+
+void HeadlessBackend::LoseActivation(TForm& form) {
+    Post(WindowEvent::ActivationLost(form));
+}
+
+void HeadlessBackend::DestroyWindow(TForm& form) {
+    for (Window& w : windows_) {
+        if (w.Form == &form && !w.Gone) {
+            w.Gone = true;
+            w.Visible = false;
+        }
+    }
+    Post(WindowEvent::WindowGone(form));
+}
+
+void HeadlessBackend::ResizeGivenWindow(TForm& form, TSize size) {
+    for (Window& w : windows_) {
+        if (w.Form == &form && w.Place.kind == WindowPlace::Kind::Given) {
+            w.Size = size;
+        }
+    }
 }
 
 void HeadlessBackend::ClickControl(TControl& control, int value) {

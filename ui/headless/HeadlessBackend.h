@@ -47,6 +47,9 @@ public:
     bool RefuseTimers = false;
     // The monitors the run sees, any number, sizes and scales (the primary one first).
     std::vector<Monitor> MonitorList;
+    // The size of a window given (WindowPlace::Given) when it is made; its owner may resize it
+    // afterwards (ResizeGivenWindow).
+    TSize GivenWindowSize{300, 200};
     // Virtual time that every dispatched handler costs (0: handlers take no time).
     Duration HandlerCost{0};
     // Notices are answered with OK this long after they open, unless AutoAnswer is off.
@@ -72,6 +75,17 @@ public:
     void Release(TForm& form, int x, int y, TMouseButton button = TMouseButton::mbLeft);
     void Key(TForm& form, std::uint16_t key, TShiftState shift = 0);
     void CloseRequest(TForm& form);
+    // The pointer moved to (x, y) of the client area.
+    void MovePointer(TForm& form, int x, int y);
+    // The wheel turned by `notches` (+ away from the user).
+    void Wheel(TForm& form, int notches);
+    // Another program's window took the activation.
+    void LoseActivation(TForm& form);
+    // The form's window is destroyed by someone else (a given window by its owner, any window
+    // with its display): the screen no longer shows what is pushed to it.
+    void DestroyWindow(TForm& form);
+    // The owner of the form's given window resizes it: the client size the window reports.
+    void ResizeGivenWindow(TForm& form, TSize size);
     // A click on a button, a radio item (value), an arrow (value), or into an edit box.
     void ClickControl(TControl& control, int value = 0);
     // Types the characters one by one at the end of the box's text, or over it when it is
@@ -101,7 +115,12 @@ public:
         std::string Caption;
         bool Visible = false;
         bool Enabled = true;
-        bool Destroyed = false;
+        bool Destroyed = false; // the form let go of its window
+        bool Gone = false;      // destroyed by someone else (DestroyWindow)
+        WindowPlace Place;      // where the form asked for it
+        // The client size of a Given window (as its owner made it) and of a Covering one (the
+        // monitor's area divided by its scale, rounded up); an Own window's follows the form.
+        TSize Size;
         ShowState State = ShowState::Normal;
         TBitmap Screen; // what is on screen while visible
         int Shows = 0;
