@@ -14,14 +14,14 @@
 #include "saver/SaverSettings.h"
 #include "saver/ScrOptions.h"
 #include "saver/windows/ScrMonitors.h"
-#include "saver/windows/ScrWindows.h"
 #include "settings/Presets.h"
 #include "settings/SettingsFile.h"
 #include "settings/windows/AppDataSettings.h"
 #include "ui/Forms.h"
-#include "ui/Forwarding.h"
 #include "ui/win32/Win32Backend.h"
+#include "ui/win32/Win32Dpi.h"
 #include "ui/win32/Win32Internal.h"
+#include "ui/win32/Win32ModalOwner.h"
 
 #include <shellapi.h>
 
@@ -60,7 +60,7 @@ void* Handle(std::uint32_t window) {
 
 int Configure(ui::win32::Win32Backend& win32, const std::filesystem::path& folder,
               std::uint32_t owner) {
-    saver::windows::UseUnawareWindows();
+    ui::win32::UseUnawareWindows();
     // A first use makes the file the Start-menu entry's launcher makes: the preset that covers
     // the primary monitor (the first of the list), measured as the dialog and the program,
     // unaware of the DPI, see it.
@@ -78,11 +78,11 @@ int Configure(ui::win32::Win32Backend& win32, const std::filesystem::path& folde
     SetCurrentDirectoryW(folder.c_str());
     // Declared before the application: the owner is enabled again after the dialog's window
     // is gone, whatever way the run ends.
-    std::unique_ptr<saver::windows::ModalOwner> modal;
+    std::unique_ptr<ui::win32::ModalOwner> modal;
     ui::TApplication app(win32, ui::win32::ExecutablePath());
     return saver::RunSettingsDialog(app, [owner, &modal](ui::TForm& dialog) {
         if (owner != 0) {
-            modal = std::make_unique<saver::windows::ModalOwner>(dialog, Handle(owner));
+            modal = std::make_unique<ui::win32::ModalOwner>(dialog, Handle(owner));
         }
     });
 }
@@ -106,65 +106,38 @@ saver::SaverSettings ReadSettings(ui::win32::Win32Backend& win32,
     return settings;
 }
 
-// The full-screen window (the backend's own, wrapped) and the preview's, made by
-// saver/windows until the backend makes them itself.
-class PlacedWindows final : public ui::ForwardingBackend {
-public:
-    PlacedWindows(ui::win32::Win32Backend& win32, const saver::windows::FullScreenPlace& place)
-        : ForwardingBackend(win32), place_(place) {}
-
-    std::unique_ptr<ui::NativeWindow> CreateNativeWindow(ui::TForm& form) override {
-        switch (form.Placement.kind) {
-        case ui::WindowPlace::Kind::Covering:
-            return saver::windows::EndOnInput(Inner().CreateNativeWindow(form), place_);
-        case ui::WindowPlace::Kind::Given:
-            return saver::windows::OpenPreviewWindow(
-                form, reinterpret_cast<void*>(static_cast<std::uintptr_t>(form.Placement.Handle)));
-        case ui::WindowPlace::Kind::Own:
-            break;
-        }
-        return Inner().CreateNativeWindow(form);
-    }
-
-private:
-    saver::windows::FullScreenPlace place_;
-};
-
 // "/s": the first process draws on the primary monitor and starts one more process for each
-// of the others (ScrMonitors.h); "/s /m:..." is one of those.
+// of the others (ScrMonitors.h); "/s /m:..." is one of those. Each process's window covers its
+// monitor; the first one's takes the keyboard.
 int FullScreen(ui::win32::Win32Backend& win32, const std::filesystem::path& folder,
                const std::optional<saver::ScrMonitor>& monitor) {
-    saver::windows::FullScreenPlace place;
+    ui::Monitor covered;
     std::unique_ptr<saver::windows::MonitorGroup> group;
     if (monitor) {
-        place = {monitor->Left, monitor->Top, monitor->Width, monitor->Height, false, 0};
+        covered.Area = ui::TRect{monitor->Left, monitor->Top, monitor->Left + monitor->Width,
+                                 monitor->Top + monitor->Height};
+        covered.Scale =
+            ui::WholePixelScaleOfDpi(ui::win32::MonitorDpi(monitor->Left, monitor->Top));
         group = std::make_unique<saver::windows::MonitorGroup>(*monitor);
     } else {
+        covered = win32.Monitors().front();
         const std::vector<saver::windows::MonitorArea> monitors = saver::windows::Monitors();
-        const saver::windows::MonitorArea& first = monitors.front();
-        place = {first.Left, first.Top, first.Width, first.Height, true, 0};
         if (monitors.size() > 1) {
             group = std::make_unique<saver::windows::MonitorGroup>(monitors, std::cerr);
         }
     }
-    if (group) {
-        place.Run = group->Run();
-    }
-    const int scale = saver::ScrPixelScale(ui::win32::MonitorDpi(place.Left, place.Top));
-    const ui::TSize screen{(place.Width + scale - 1) / scale, (place.Height + scale - 1) / scale};
+    const ui::WindowPlace place =
+        ui::WindowPlace::Covering(covered, !monitor, group ? group->Run() : 0u);
+    const int scale = covered.Scale;
+    const ui::TSize screen{(covered.Area.Width() + scale - 1) / scale,
+                           (covered.Area.Height() + scale - 1) / scale};
     const saver::SaverSettings settings = ReadSettings(win32, folder, !monitor, screen);
-    PlacedWindows placed(win32, place);
-    saver::SaverBackend backend(placed, std::cerr);
+    saver::SaverBackend backend(win32, std::cerr);
     ui::TApplication app(backend, ui::win32::ExecutablePath());
-    const ui::Monitor covered{
-        ui::TRect{place.Left, place.Top, place.Left + place.Width, place.Top + place.Height}, scale,
-        !monitor};
     // The group outlives the run: its end, whatever ended the run, ends the other monitors'.
     // The monitors' processes start in the same second: their process ids tell their seeds
     // apart.
-    return saver::RunSaver(app, settings,
-                           ui::WindowPlace::Covering(covered, place.TakesKeyboard, place.Run),
-                           saver::EndRules::Of(saver::RunWindow::FullScreen),
+    return saver::RunSaver(app, settings, place, saver::EndRules::Of(saver::RunWindow::FullScreen),
                            {GetCurrentProcessId(), monitor ? monitor->Index : 0u});
 }
 
@@ -195,9 +168,7 @@ int main() {
     }
 
     const saver::SaverSettings settings = ReadSettings(win32, folder, true, std::nullopt);
-    PlacedWindows placed(win32, {});
-    saver::SaverBackend backend(placed, std::cerr);
-    saver::windows::UseAwarenessOf(Handle(options.Window));
+    saver::SaverBackend backend(win32, std::cerr);
     ui::TApplication app(backend, ui::win32::ExecutablePath());
     return saver::RunSaver(app, settings, ui::WindowPlace::Given(options.Window),
                            saver::EndRules::Of(saver::RunWindow::Given),

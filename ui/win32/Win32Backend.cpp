@@ -2,6 +2,7 @@
 
 #include "ui/Controls.h"
 #include "ui/Forms.h"
+#include "ui/win32/Win32Dpi.h"
 #include "ui/win32/Win32Internal.h"
 
 #include <mmsystem.h>
@@ -177,30 +178,6 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC /*dc*/, LPRECT /*area*/, LPARAM d
 
 } // namespace
 
-unsigned MonitorDpi(int x, int y) {
-    // GetDpiForMonitor is in shcore.dll from Windows 8.1 on: looked up, not imported, so that
-    // the program still starts where it is missing.
-    using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-    static const auto getDpi = [] {
-        HMODULE shcore = LoadLibraryW(L"shcore.dll");
-        return shcore == nullptr ? nullptr
-                                 : reinterpret_cast<GetDpiForMonitor>(reinterpret_cast<void*>(
-                                       GetProcAddress(shcore, "GetDpiForMonitor")));
-    }();
-    HMONITOR monitor = MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTOPRIMARY);
-    UINT dpiX = 0;
-    UINT dpiY = 0;
-    constexpr int kEffectiveDpi = 0; // MDT_EFFECTIVE_DPI
-    if (getDpi != nullptr && monitor != nullptr &&
-        SUCCEEDED(getDpi(monitor, kEffectiveDpi, &dpiX, &dpiY)) && dpiX != 0) {
-        return dpiX;
-    }
-    HDC dc = GetDC(nullptr);
-    const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-    ReleaseDC(nullptr, dc);
-    return dpi > 0 ? static_cast<unsigned>(dpi) : 96;
-}
-
 std::vector<Monitor> Win32Backend::Monitors() {
     std::vector<Monitor> out;
     EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&out));
@@ -213,6 +190,14 @@ std::vector<Monitor> Win32Backend::Monitors() {
 }
 
 std::unique_ptr<NativeWindow> Win32Backend::CreateNativeWindow(TForm& form) {
+    switch (form.Placement.kind) {
+    case WindowPlace::Kind::Given:
+        return OpenPreviewWindow(*this, form, form.Placement.Handle);
+    case WindowPlace::Kind::Covering:
+        return OpenCoveringWindow(*this, form);
+    case WindowPlace::Kind::Own:
+        break;
+    }
     return std::make_unique<Win32Window>(*this, form);
 }
 

@@ -103,7 +103,6 @@ public:
     // rounded up, and the mouse's places are divided too. For a window of a DPI-aware process
     // on a monitor of high DPI, so that the pixels stay sharp.
     void SetPixelScale(int scale);
-    int PixelScale() const { return scale_; }
     // The window that mirrors `control` (null for controls that are not shown, like images).
     void* ControlHandle(const TControl& control) const;
     // For a radio group: the button of item `index`.
@@ -140,10 +139,6 @@ private:
     // device pixels: what restoring it gives back. Empty for a window of the designed size.
     std::optional<TSize> default_client_;
 };
-
-// The DPI of the monitor that holds the desktop's point (x, y), as this process sees it (the
-// system's DPI where the system knows no DPI per monitor).
-unsigned MonitorDpi(int x, int y);
 
 // The program file as it runs, in UTF-8 (the application's title is derived from it).
 std::string ExecutablePath();

@@ -1,6 +1,6 @@
 #pragma once
 // What the parts of the Win32 backend share: the system headers and a few helpers. Also for
-// the Windows-only code of the programs beside the backend (the screen saver's windows).
+// the Windows-only code of the programs beside the backend (their entry points).
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -14,6 +14,14 @@
 
 #include "ui/Classes.h"
 #include "ui/Graphics.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ui {
+class NativeWindow;
+class TForm;
+} // namespace ui
 
 namespace ui::win32 {
 
@@ -60,5 +68,18 @@ void PushSurface(HWND hwnd, const TBitmap& surface, const TRect& area, int scale
 // in the surface's pixels, for the library to be told of the expose; the library decides what
 // the area shows from then on.
 TRect PaintFromSurface(HWND hwnd, const TBitmap& surface, HBRUSH background, int scale = 1);
+
+class Win32Backend;
+
+// The window of a form placed over one monitor (WindowPlace::Covering;
+// Win32CoveringWindow.cpp).
+std::unique_ptr<NativeWindow> OpenCoveringWindow(Win32Backend& backend, TForm& form);
+
+// The window of a form inside the window `parent` that the system gives, the parent of a
+// screen saver's preview (WindowPlace::Given; Win32PreviewWindow.cpp). Throws ui::Exception
+// when parent is no window, or one that no settings page gives and nothing would end: the
+// desktop window, a top-level window, or a window of the shell's desktop.
+std::unique_ptr<NativeWindow> OpenPreviewWindow(Win32Backend& backend, TForm& form,
+                                                std::uint64_t parent);
 
 } // namespace ui::win32
