@@ -11,6 +11,9 @@ packages=(
   clang libclang-rt-dev
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xinerama0-dev libxcb-xfixes0-dev
   xvfb xauth xdotool x11-utils imagemagick
+  # The mouse pointer's picture as the X server draws it (the savers' windows hide it), read
+  # through XFixes by tests/support/pointer_shown.py.
+  libx11-6 libxfixes3
   # The root window's background and the monitors that RandR reports, set in the saver's runs.
   x11-xserver-utils
   fonts-dejavu-core fonts-ipafont-gothic

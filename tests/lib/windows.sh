@@ -1,7 +1,7 @@
 # The program's windows as xdotool and xwininfo see them: waits for a window to come or go,
-# its geometry, clicks. Part of display.sh.
+# its geometry, clicks, the mouse pointer over them. Part of display.sh.
 #
-# Needs: xdotool, xwininfo (x11-utils).
+# Needs: xdotool, xwininfo (x11-utils); python3 with libX11 and libXfixes for the pointer.
 
 # The program's windows, as xdotool name patterns.
 DIALOG_WINDOW='^Réglages$'
@@ -116,4 +116,10 @@ dialog_to_rain() {
     click_close_button "$DIALOG"
     wait_gone "$DIALOG_WINDOW" "${1:-20}" || { fail "the dialog did not close"; finish; }
     find_window "$RAIN_WINDOW" "${1:-20}" >/dev/null || { fail "no rain window"; finish; }
+}
+
+# The visible pixels of the mouse pointer as the X server draws it now (0: hidden by the window
+# under it), with the pointer first moved to ($1, $2) when given.
+pointer_pixels() {
+    python3 "$(dirname "${BASH_SOURCE[0]}")/../support/pointer_shown.py" ${1:+--at "$1" "$2"}
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # pluie.scr /s on a desktop of two monitors (two Xinerama heads of a nested X server, which
 # Wine reads as two monitors): a full-screen window on each, each with its own rain (other
-# columns than the first monitor's) and its grid grown to cover its monitor; one key, a click
+# columns than the first monitor's) and its grid grown to cover its monitor, no mouse pointer
+# over either; one key, a click
 # on the second monitor, the mouse moved on it or another program's window taking the
 # activation ends the run on both, with exit code 0.
 # Usage: scr_monitors.sh path/to/pluie.scr path/to/preview-host.exe
@@ -47,6 +48,9 @@ run_until() {
     start_scr /s
     wait_lit "$FIRST" 90 300 || { fail "no rain on the first monitor before: $input"; stop_program; return 0; }
     wait_lit "$SECOND" 90 300 || { fail "no rain on the second monitor before: $input"; stop_program; return 0; }
+    # The pointer rests where the run started: over the first monitor's window, which takes
+    # the keyboard, or over the second's, which never takes the activation.
+    expect_eq "no pointer over the rain at ($1, $2) before: $input" "$(pointer_pixels)" 0
     if [ "$input" = "key a" ]; then
         sleep 1
         screenshot "$WORK/two.png"
