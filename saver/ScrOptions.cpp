@@ -2,7 +2,6 @@
 
 #include "saver/SaverOptions.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -143,10 +142,6 @@ ScrOptions ParseScrOptions(std::span<const std::string_view> args) {
         out.Window = *window;
     }
     return out;
-}
-
-int ScrPixelScale(unsigned dpi) {
-    return std::max(1, static_cast<int>((std::uint64_t{dpi} + 48) / 96));
 }
 
 std::string ScrUsage() {

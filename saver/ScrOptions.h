@@ -59,11 +59,6 @@ ScrOptions ParseScrOptions(std::span<const std::string_view> args);
 // The "/m:" argument that ParseScrOptions reads back as monitor.
 std::string ScrMonitorArgument(const ScrMonitor& monitor);
 
-// The whole-number scale at which the full-screen rain is drawn on a monitor of dpi dots per
-// inch: the nearest to dpi / 96, at least 1 (120 dpi, 125 %, keeps 1; 144 dpi, 150 %, takes
-// 2; 240 dpi, 250 %, takes 3).
-int ScrPixelScale(unsigned dpi);
-
 // The usage text shown when the command line cannot be used.
 std::string ScrUsage();
 

@@ -59,7 +59,9 @@ struct WindowEvent {
                         // or its window appearing, not from a click, so that typing replaces it
         Expose,         // the system asks for Area of the client area to be painted again (a
                         // window that covered it went away): the library decides what it shows
-        PointerMoved,   // the pointer moved over the client area: X, Y (client coordinates)
+        PointerMoved,   // the pointer moved over the client area: X, Y (client coordinates);
+                        // a Win32 covering window also reports where the pointer is as it
+                        // appears, wherever that is (maybe outside it)
         Wheel,          // the wheel turned over the window: Value, the notches (+ away from the
                         // user, - towards)
         ActivationLost, // another program's window took the keyboard from this one

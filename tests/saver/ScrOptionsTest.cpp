@@ -140,29 +140,6 @@ TEST(ScrOptions, MonitorArgumentReadsBack) {
     EXPECT_EQ(options.Monitor, monitor);
 }
 
-// The scale of the full-screen rain: the whole number nearest to dpi / 96, at least 1.
-struct ScaleCase {
-    unsigned Dpi;
-    int Scale;
-};
-
-class ScrScaleTest : public ::testing::TestWithParam<ScaleCase> {};
-
-TEST_P(ScrScaleTest, NearestWholeScale) {
-    EXPECT_EQ(saver::ScrPixelScale(GetParam().Dpi), GetParam().Scale) << GetParam().Dpi << " dpi";
-}
-
-INSTANTIATE_TEST_SUITE_P(Dpi, ScrScaleTest,
-                         ::testing::Values(ScaleCase{0, 1}, ScaleCase{72, 1},
-                                           ScaleCase{96, 1},                      // 100 %
-                                           ScaleCase{120, 1},                     // 125 %
-                                           ScaleCase{143, 1}, ScaleCase{144, 2},  // 150 %
-                                           ScaleCase{168, 2},                     // 175 %
-                                           ScaleCase{192, 2},                     // 200 %
-                                           ScaleCase{239, 2}, ScaleCase{240, 3},  // 250 %
-                                           ScaleCase{288, 3}, ScaleCase{336, 4}), // 300 %, 350 %
-                         [](const auto& c) { return std::to_string(c.param.Dpi) + "dpi"; });
-
 TEST(ScrOptions, ErrorNamesTheArgument) {
     const std::vector<std::string_view> args{"/x"};
     EXPECT_NE(saver::ParseScrOptions(args).Error.find("/x"), std::string::npos);

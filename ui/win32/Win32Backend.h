@@ -3,6 +3,11 @@
 // mingw-w64, tested under Wine).
 //
 // Map of the mechanism:
+// - A form's window goes where form.Placement says: the program's own (below), one covering a
+//   monitor (Win32CoveringWindow.cpp: the form's window on the monitor, top-most, without the
+//   pointer, reporting also the other buttons, the wheel, the pointer's moves and the
+//   activation lost), or a child filling a window that the system gives (Win32PreviewWindow.cpp:
+//   a screen saver's preview, no input, its parent gone reported as the window gone).
 // - Every form gets one top-level window of the class "PluieForm". Its paint fills the form's
 //   background colour and clears the same pixels in the form's surface (the window keeps
 //   nothing it was not drawn since); PushPixels copies a rectangle of the surface onto the
