@@ -236,6 +236,8 @@ TSaverRain::TSaverRain(ui::TApplication& app) : TForm1(app), input_during_tick_(
     };
     OnDeactivate = [this](ui::TObject*) { Take(ui::WindowEvent::ActivationLost(*this)); };
     OnWindowGone = [this](ui::TObject*) { Take(ui::WindowEvent::WindowGone(*this)); };
+    // The rain is there to be looked at: a pointer in its middle would only hide part of it.
+    Cursor = ui::TCursor::crNone;
 }
 
 void TSaverRain::SaverCreate(ui::TObject* /*Sender*/) {

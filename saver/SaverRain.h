@@ -97,9 +97,10 @@ private:
     std::optional<std::pair<int, int>> pointer_;
 };
 
-// The program's rain window, started without the settings dialog. Unlike the program's rain,
-// it reads the input during its ticks' waits, not only between ticks, and a stop request or an
-// event that ends the run ends the tick in progress there.
+// The program's rain window, started without the settings dialog, without the mouse pointer
+// over it. Unlike the program's rain, it reads the input during its ticks' waits, not only
+// between ticks, and a stop request or an event that ends the run ends the tick in progress
+// there.
 class TSaverRain : public TForm1 {
 public:
     // The window goes where the run that creates it says (RunSaver), else it is the program's

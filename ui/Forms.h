@@ -42,6 +42,8 @@ enum class TWindowState { wsNormal, wsMaximized, wsMinimized };
 // window of its kind (the Qt backend; on Win32, a window with a frame); with poDefaultPosOnly
 // it takes the designed client size. A maximized window covers its screen with either.
 enum class TPosition { poDefault, poDefaultPosOnly };
+// The mouse pointer over a window: the system's arrow, or nothing at all.
+enum class TCursor { crDefault, crNone };
 
 constexpr TPixel clWindowText = Rgb(0, 0, 0);
 constexpr TPixel clBtnFace = Rgb(0xF0, 0xF0, 0xF0);
@@ -75,6 +77,9 @@ public:
     TPixel Color = clBtnFace;
     int ClientWidth = 0, ClientHeight = 0;
     TFont Font;
+    // The pointer over the client area; read when the window is made (a window covering a
+    // monitor never shows it).
+    TCursor Cursor = TCursor::crDefault;
     // No window of the library has scroll bars: its client area is its surface.
 
     // Where the window goes (the program's own window unless set); read when the window is

@@ -3,10 +3,12 @@
 # preset, the rain of the largest preset reaches the right and bottom edges, on a window of its
 # own and on the root window. At Xft.dpi 192 (Qt's scale 2) the saver (root window, a given
 # window of even and of odd size, a window of its own) and the program draw 34-pixel cells with
-# 6-pixel strips between the columns.
+# 6-pixel strips between the columns. The program's rain window keeps the mouse pointer.
 # Usage: saver_coverage.sh path/to/pluie-saver path/to/saver-parent-window path/to/pluie
+#        path/to/saver-pointer-shown
 source "$(dirname "$0")/lib.sh"
-PROGRAM=$(readlink -f "${3:?usage: $0 pluie-saver saver-parent-window pluie}")
+PROGRAM=$(readlink -f "${3:?usage: $0 pluie-saver saver-parent-window pluie saver-pointer-shown}")
+POINTER=$(readlink -f "${4:?usage: $0 pluie-saver saver-parent-window pluie saver-pointer-shown}")
 
 start_saver() {
     (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" exec "$PLUIE" "$@") >"$WORK/saver.log" 2>&1 &
@@ -103,6 +105,7 @@ if dialog=$(find_window "$DIALOG_WINDOW" 30); then
     sleep 2
     screenshot "$WORK/program2.png"
     check_slots "$WORK/program2.png" 2560x1440+0+0 34 6 20 "program at scale 2"
+    expect_eq "program: the pointer over its rain" "$("$POINTER" 1280 720)" shown
     stop_program
 else
     fail "program at scale 2: no settings dialog"

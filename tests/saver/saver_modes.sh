@@ -4,9 +4,11 @@
 # one line on standard error; its own background back once it ends), a window that does not
 # exist, a bad command line, a bad window variable, a window of its own that a key ends (and
 # one that a click ends during a long tick at speed 1000), a given window destroyed under the
-# running saver, and RandR monitors that repeat another or lie outside the root window.
-# Usage: saver_modes.sh path/to/pluie-saver path/to/saver-parent-window
+# running saver, and RandR monitors that repeat another or lie outside the root window. The
+# pointer shows nothing over the window of its own (it shows over the bare root window before).
+# Usage: saver_modes.sh path/to/pluie-saver path/to/saver-parent-window path/to/saver-pointer-shown
 source "$(dirname "$0")/lib.sh"
+POINTER=$(readlink -f "${3:?usage: $0 pluie-saver saver-parent-window saver-pointer-shown}")
 
 # Starts the saver with the settings folder of the test and arguments "$@".
 start_saver() {
@@ -97,10 +99,12 @@ expect_eq "bad XSCREENSAVER_WINDOW: the one line" "$(cat "$WORK/saver.log")" \
 
 # A window of its own: full screen, ended by a key.
 printf '1\r\n0\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+expect_eq "the pointer over the bare root window" "$("$POINTER" 320 240)" shown
 start_saver
 own=$(find_window "$RAIN_WINDOW") || { fail "no window of its own"; finish; }
 expect_eq "own window: geometry" "$(window_geometry "$own")" "640x480+0+0"
 sleep 0.5
+expect_eq "own window: the pointer over it" "$("$POINTER" 320 240)" hidden
 xdotool key q
 wait_exit 10
 expect_eq "own window: exit code after a key" "$PLUIE_EXIT" 0

@@ -7,6 +7,7 @@
 #include "ui/qt/Widgets.h"
 #include "ui/x11/ShmImage.h"
 
+#include <QCursor>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
@@ -123,6 +124,9 @@ QtWindow::QtWindow(QtBackend& backend, TForm& form)
     palette.setColor(QPalette::Button, ColorOf(form.Color));
     palette.setColor(QPalette::WindowText, ColorOf(form.Font.Color));
     widget_->setPalette(palette);
+    if (form.Cursor == TCursor::crNone) {
+        widget_->setCursor(Qt::BlankCursor);
+    }
     // The window is never moved: the window manager puts it at its default place for a new
     // window. Its size is the designed client area, or with poDefault the size Qt gives a new
     // window (a maximized one covers its screen either way).
