@@ -120,8 +120,8 @@ int FullScreen(ui::win32::Win32Backend& win32, const std::filesystem::path& fold
             ui::WholePixelScaleOfDpi(ui::win32::MonitorDpi(monitor->Left, monitor->Top));
         group = std::make_unique<saver::windows::MonitorGroup>(*monitor);
     } else {
-        covered = win32.Monitors().front();
-        const std::vector<saver::windows::MonitorArea> monitors = saver::windows::Monitors();
+        const std::vector<ui::Monitor> monitors = win32.Monitors();
+        covered = monitors.front();
         if (monitors.size() > 1) {
             group = std::make_unique<saver::windows::MonitorGroup>(monitors, std::cerr);
         }

@@ -16,22 +16,6 @@ namespace {
 // ends within a tick of the event, and a tick's waits are cut short by a stop request.
 constexpr DWORD kChildEndMs = 10000;
 
-BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC /*dc*/, LPRECT /*area*/, LPARAM data) {
-    auto& out = *reinterpret_cast<std::vector<MonitorArea>*>(data);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (GetMonitorInfoW(monitor, &info)) {
-        const RECT& r = info.rcMonitor;
-        const MonitorArea area{r.left, r.top, r.right - r.left, r.bottom - r.top};
-        if ((info.dwFlags & MONITORINFOF_PRIMARY) != 0) {
-            out.insert(out.begin(), area);
-        } else {
-            out.push_back(area);
-        }
-    }
-    return TRUE;
-}
-
 std::wstring ProgramFile() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -46,15 +30,6 @@ std::wstring ProgramFile() {
 
 } // namespace
 
-std::vector<MonitorArea> Monitors() {
-    std::vector<MonitorArea> out;
-    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&out));
-    if (out.empty()) {
-        out.push_back({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
-    }
-    return out;
-}
-
 bool OnTheDesktop(const ScrMonitor& monitor) {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
     const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
@@ -66,7 +41,7 @@ bool OnTheDesktop(const ScrMonitor& monitor) {
            monitor.Top + monitor.Height <= top + height;
 }
 
-MonitorGroup::MonitorGroup(const std::vector<MonitorArea>& monitors, std::ostream& messages)
+MonitorGroup::MonitorGroup(const std::vector<ui::Monitor>& monitors, std::ostream& messages)
     : run_(GetCurrentProcessId()) {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     end_ = CreateEventW(&inherit, TRUE, FALSE, nullptr);
@@ -82,11 +57,11 @@ MonitorGroup::MonitorGroup(const std::vector<MonitorArea>& monitors, std::ostrea
     }
     const std::wstring program = ProgramFile();
     for (std::size_t i = 1; i < monitors.size(); ++i) {
-        const MonitorArea& m = monitors[i];
+        const ui::TRect& m = monitors[i].Area;
         const ScrMonitor arg{m.Left,
                              m.Top,
-                             m.Width,
-                             m.Height,
+                             m.Width(),
+                             m.Height(),
                              static_cast<std::uint32_t>(i),
                              reinterpret_cast<std::uintptr_t>(end_),
                              reinterpret_cast<std::uintptr_t>(self_)};

@@ -9,6 +9,7 @@
 // that this header does not include windows.h.
 
 #include "saver/ScrOptions.h"
+#include "ui/Backend.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,18 +18,6 @@
 #include <vector>
 
 namespace saver::windows {
-
-// A monitor's rectangle on the desktop, in its own pixels.
-struct MonitorArea {
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-};
-
-// The monitors of the desktop, the primary one first. Never empty: without an answer from
-// the system, the primary screen's size at (0, 0).
-std::vector<MonitorArea> Monitors();
 
 // True when monitor's rectangle lies within the desktop (the rectangle that holds every
 // monitor), as the rectangles that the first process passes do.
@@ -44,7 +33,8 @@ public:
     // The first process: starts this program once for each monitor after the first, which
     // it draws on itself. A monitor whose process cannot be started gets one line on messages;
     // the others go on.
-    MonitorGroup(const std::vector<MonitorArea>& monitors, std::ostream& messages);
+    // monitors: the backend's (ui::Backend::Monitors), the primary one first.
+    MonitorGroup(const std::vector<ui::Monitor>& monitors, std::ostream& messages);
     // The process of one more monitor, with the handles that its command line names.
     explicit MonitorGroup(const ScrMonitor& monitor);
     // Ends the other processes of the run (sets the event); the first process then waits for
@@ -55,8 +45,6 @@ public:
 
     // The mark that every window of the run carries: the first process's id.
     std::uint32_t Run() const { return run_; }
-    // The processes started for the other monitors (the first process only).
-    std::size_t Started() const { return children_.size(); }
 
 private:
     // Starts the threads that wait for the event or for the end of one of processes (as many
