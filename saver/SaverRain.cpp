@@ -35,7 +35,8 @@ struct TickCut {};
 
 // Where the next rain window goes: set by RunSaver around the creation of its form, whose
 // window the library makes as soon as the form is the main one, before RunSaver could set it.
-ui::WindowPlace next_rain_place;
+// One per thread: the runs of several monitors may each have a thread of one process.
+thread_local ui::WindowPlace next_rain_place;
 
 // A box that is answered the moment it opens.
 class AnsweredNotice final : public ui::NativeNotice {
@@ -78,7 +79,7 @@ std::int64_t SpinWaitUnlessStopped(const volatile std::int32_t& spinCount) {
 }
 
 std::int64_t SpinWaitReadingInput(const volatile std::int32_t& spinCount, std::uint64_t& looks,
-                                  const std::function<bool()>& readInput) {
+                                  const std::function<bool()>& readInput, const RunStop* stop) {
     std::int64_t i = 0;
     while (i < spinCount) {
         ++i;
@@ -86,7 +87,7 @@ std::int64_t SpinWaitReadingInput(const volatile std::int32_t& spinCount, std::u
             if (++looks % kLooksPerInputRead == 0 && readInput && readInput()) {
                 break;
             }
-            if (StopRequested()) {
+            if (stop != nullptr ? stop->Requested() : StopRequested()) {
                 break;
             }
         }
@@ -206,11 +207,14 @@ void TSaverRain::Finish(int code) {
 void TSaverRain::Wait() {
     // The input that comes during the tick is read during its waits: with a large count one
     // tick lasts many seconds, and the saver must end within a moment of a click or a key.
-    SpinWaitReadingInput(SpinCount, input_looks_, [this] {
-        Application().GetBackend().Poll(input_during_tick_);
-        return ending_;
-    });
-    if (StopRequested() || ending_) {
+    SpinWaitReadingInput(
+        SpinCount, input_looks_,
+        [this] {
+            Application().GetBackend().Poll(input_during_tick_);
+            return ending_;
+        },
+        stop_);
+    if (stop_->Requested() || ending_) {
         throw TickCut{};
     }
 }
@@ -251,7 +255,7 @@ void TSaverRain::Seed(std::uint32_t seed) {
 }
 
 void TSaverRain::SaverTimer(ui::TObject* /*Sender*/) {
-    if (!StopRequested() && !ending_) {
+    if (!stop_->Requested() && !ending_) {
         // A window given by someone else may be resized under the rain: what is seen follows
         // its size, the grid clipped as in a window of that size from the start.
         FollowClientSize();
@@ -265,7 +269,7 @@ void TSaverRain::SaverTimer(ui::TObject* /*Sender*/) {
     }
     // Checked again after the tick: a request that came during it ends the run now, not a
     // tick later.
-    if (StopRequested() || ending_) {
+    if (stop_->Requested() || ending_) {
         Finish(0);
     }
 }
@@ -298,7 +302,7 @@ std::unique_ptr<ui::NativeNotice> SaverBackend::OpenNotice(const ui::NoticeReque
 }
 
 int RunSaver(ui::TApplication& app, const SaverSettings& settings, const ui::WindowPlace& place,
-             const EndRules& rules, SaverIdentity identity) {
+             const EndRules& rules, SaverIdentity identity, RunStop* stop) {
     TSaverRain* rain = nullptr;
     try {
         app.Initialize();
@@ -313,6 +317,9 @@ int RunSaver(ui::TApplication& app, const SaverSettings& settings, const ui::Win
         rain->SetPresetGrid({settings.ColumnCount, settings.RowCount});
         rain->SpinCount = settings.SpinCount;
         rain->SetEndRules(rules);
+        if (stop != nullptr) {
+            rain->SetStop(*stop);
+        }
         app.Run();
     } catch (const ui::BackendFailure&) {
         throw;

@@ -10,6 +10,7 @@
 #include "ui/Forms.h"
 #include "ui/Forwarding.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,27 @@ int StopSignal() noexcept;
 // Clears the request (for a second run in the same process, as tests make).
 void ClearStopRequest() noexcept;
 
+// The stop of one run. Asked for by whoever runs it beside others (the supervisor of a run over
+// several monitors, which may run them all in one process, or another run's end), and by
+// RequestStop, which stops every run of the process. Safe across threads.
+class RunStop {
+public:
+    void Request() noexcept { own_.store(true, std::memory_order_relaxed); }
+    // Another run's end asks for this one's: its exit code then says so (kEndedWithAnother).
+    void RequestForAnother() noexcept {
+        for_another_.store(true, std::memory_order_relaxed);
+        Request();
+    }
+    bool Requested() const noexcept {
+        return own_.load(std::memory_order_relaxed) || StopRequested();
+    }
+    bool ForAnother() const noexcept { return for_another_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> own_{false};
+    std::atomic<bool> for_another_{false};
+};
+
 // The generator's start for one saver: the clock's seconds mixed with what tells apart two
 // savers started in the same second (an idle-time daemon starts one per monitor at once): the
 // process and the window drawn in. Each input changes the seed throughout.
@@ -43,9 +65,10 @@ std::int64_t SpinWaitUnlessStopped(const volatile std::int32_t& spinCount);
 // The same, calling readInput (when set) once every 2^21 iterations, counted across calls in
 // `looks` (which the first call gets at 0), so that the input is read at that pace however
 // the iterations are split into waits; the wait ends at once when readInput answers true (what
-// it read ends the run) or a stop is requested.
+// it read ends the run) or a stop is requested. stop: the run's (null: the process's alone).
 std::int64_t SpinWaitReadingInput(const volatile std::int32_t& spinCount, std::uint64_t& looks,
-                                  const std::function<bool()>& readInput);
+                                  const std::function<bool()>& readInput,
+                                  const RunStop* stop = nullptr);
 
 // The kinds of window a run draws into, each with its own rules for what ends the run.
 enum class RunWindow {
@@ -121,6 +144,9 @@ public:
     void SetPresetGrid(RainGrid grid);
     // Starts the generator anew.
     void Seed(std::uint32_t seed);
+    // The run's stop, which its ticks look at (by default one of its own, which RequestStop
+    // also sets).
+    void SetStop(RunStop& stop) { stop_ = &stop; }
 
 private:
     // Reads the input of a tick in progress: what ends the run ends it, and every event goes on
@@ -144,6 +170,8 @@ private:
     void Wait();
 
     RainGrid preset_;
+    RunStop own_stop_;
+    RunStop* stop_ = &own_stop_;
     EndWatch watch_;
     bool ending_ = false;
     int exit_code_ = 0;
@@ -176,8 +204,8 @@ struct SaverIdentity {
 // code: 0 when the run ended, the rules' code when its window went away (EndRules::
 // GoneExitCode), 1 when the start-up failed (the error then went to the application's error
 // report, which a SaverBackend turns into a line). A BackendFailure is thrown on, never
-// reported: the run's caller sees its cause.
+// reported: the run's caller sees its cause. stop: the run's stop (null: one of the rain's own).
 int RunSaver(ui::TApplication& app, const SaverSettings& settings, const ui::WindowPlace& place,
-             const EndRules& rules, SaverIdentity identity = {});
+             const EndRules& rules, SaverIdentity identity = {}, RunStop* stop = nullptr);
 
 } // namespace saver

@@ -13,6 +13,8 @@
 // exit code 1 too.
 
 #include "assets/Assets.h"
+#include "saver/ForkMonitorRuns.h"
+#include "saver/MonitorRun.h"
 #include "saver/SaverOptions.h"
 #include "saver/SaverRain.h"
 #include "saver/SaverSettings.h"
@@ -21,24 +23,15 @@
 #include "ui/qt/QtBackend.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <string_view>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -65,28 +58,6 @@ void InstallStopSignals() {
     }
     sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
-
-// Ends the process by `signal` with its default action.
-[[noreturn]] void EndBySignal(int signal) {
-    std::fflush(nullptr);
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-    _exit(128 + signal);
-}
-
-// Where one run draws: a window given (or the root window), a full-screen window of the
-// toolkit's, or a window of its own over one monitor.
-struct Where {
-    std::optional<ui::Monitor> Monitor;
-    std::uint64_t MonitorIndex = 0;
-};
 
 // The toolkit's start, seeing only the display option (the rest is ours). Null, with the
 // problem said on stderr when `tell`, when the display cannot be used.
@@ -116,13 +87,16 @@ std::unique_ptr<ui::qt::QtBackend> StartToolkit(const saver::SaverOptions& optio
     }
 }
 
-// One saver's whole run in this process, on `qt` (started here when null). Returns the exit
-// code.
-int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& where,
-           std::unique_ptr<ui::qt::QtBackend> started = nullptr) {
+// One saver's whole run in this process, on `qt` (started here when null): on a window given (or
+// the root window), on one of the toolkit's, or, given its place, on a window of its own over
+// one monitor, stopped by stop. Returns the exit code.
+int RunOne(const saver::SaverOptions& options, const char* argv0,
+           std::unique_ptr<ui::qt::QtBackend> started = nullptr,
+           const saver::MonitorRunPlace* monitor = nullptr, saver::RunStop* stop = nullptr) {
+    const std::size_t monitorIndex = monitor != nullptr ? monitor->Index : 0;
     if (started == nullptr) {
         // Said once, by the first monitor's run.
-        started = StartToolkit(options, argv0, where.MonitorIndex == 0);
+        started = StartToolkit(options, argv0, monitorIndex == 0);
         if (started == nullptr) {
             return 1;
         }
@@ -139,7 +113,7 @@ int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& w
             : saver::FallbackSettings("aucun dossier personnel n'est connu.",
                                       qt.PrimaryScreenSize());
     // Said once, by the first monitor's run.
-    if (!settings.Complaint.empty() && where.MonitorIndex == 0) {
+    if (!settings.Complaint.empty() && monitorIndex == 0) {
         std::cerr << saver::ComplaintLine(kProgram, folder / settings::SettingsFileName, settings)
                   << '\n';
     }
@@ -148,14 +122,14 @@ int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& w
     saver::SaverIdentity identity{static_cast<std::uint64_t>(getpid()), 0};
     // What ends the run: EndRules (a click or a key on a window of its own, a window of its own
     // gone a failed run, a window given gone its end).
+    if (monitor != nullptr) {
+        // A window of its own over the monitor; the first monitor's takes the keyboard.
+        return saver::RunMonitor(backend, kProgram, settings, *monitor, saver::RunWindow::Covering,
+                                 *stop, identity.Process);
+    }
     ui::WindowPlace place = ui::WindowPlace::Own();
     saver::RunWindow kind = saver::RunWindow::Own;
-    if (where.Monitor) {
-        // The first monitor's window takes the keyboard; a click or a key in any ends the run.
-        place = ui::WindowPlace::Covering(*where.Monitor, where.MonitorIndex == 0);
-        kind = saver::RunWindow::Covering;
-        identity.Window = where.MonitorIndex + 1;
-    } else if (options.Where != saver::Target::OwnWindow) {
+    if (options.Where != saver::Target::OwnWindow) {
         const std::uint32_t id = options.Where == saver::Target::Given ? options.WindowId : 0;
         identity.Window = id;
         place = ui::WindowPlace::Given(id);
@@ -165,194 +139,22 @@ int RunOne(const saver::SaverOptions& options, const char* argv0, const Where& w
     return saver::RunSaver(app, settings, place, saver::EndRules::Of(kind), identity);
 }
 
-// The exit code of a monitor's run that ended because another monitor's run had ended: not
-// the run's own end, which that other run's status gives. Never the saver's exit code.
-constexpr int kEndedWithAnother = 3;
-
-std::atomic<bool> another_ended{false};
-
-// Watches the reading ends of the other monitors' pipes: once one of them is closed (that
-// monitor's run has ended, whatever ended it), this run is asked to stop.
-void WatchTheOthers(std::vector<int> ends) {
-    if (ends.empty()) {
-        return;
-    }
-    std::thread([ends = std::move(ends)] {
-        std::vector<pollfd> watched;
-        for (int end : ends) {
-            watched.push_back(pollfd{end, POLLIN, 0});
-        }
-        for (;;) {
-            if (poll(watched.data(), watched.size(), -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return;
-            }
-            for (const pollfd& end : watched) {
-                // Nothing is ever written: readable means closed.
-                if ((end.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                    another_ended = true;
-                    saver::RequestStop();
-                    return;
-                }
-            }
-        }
-    }).detach();
-}
-
-// How long the children have to end once they are asked to: one tick and letting go of their
-// windows take far less. A child that is stopped (SIGSTOP), or stuck, is killed after it, so
-// that it neither holds up the run's end nor keeps its monitor and the keyboard.
-constexpr std::chrono::seconds kChildrenGrace{3};
-
-// One run per monitor, each in a child process. The run ends when the first child ends (a
-// click or a key on its monitor, its window gone, a failure): the others are stopped and its
-// exit code is the run's. A stop signal goes on to every child, and then ends this process.
-// Children that have not ended kChildrenGrace after they were asked to are killed. The
-// children also end one another without this process: each holds the writing end of a pipe
-// of its own, which its end closes, and watches the others' (so that one monitor's end ends
-// the others even while this process is stopped).
+// One run per monitor, each in a child process, under the supervisor (saver/MonitorRun.h):
+// the first child's end ends the others, and its exit code is the run's; a stop signal goes on
+// to every child, and then ends this process.
 int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
                   const std::vector<ui::Monitor>& monitors) {
-    // A child's end is taken through sigtimedwait, not a handler (a handler of its own also
-    // undoes an inherited SIG_IGN, under which ended children would leave no trace to wait for).
-    struct sigaction noted {};
-    noted.sa_handler = [](int) {};
-    sigemptyset(&noted.sa_mask);
-    sigaction(SIGCHLD, &noted, nullptr);
-    sigset_t waited;
-    sigemptyset(&waited);
-    sigaddset(&waited, SIGCHLD);
-    for (int signal : kStopSignals) {
-        sigaddset(&waited, signal);
+    saver::ForkMonitorRuns runs(
+        monitors.size(), {std::begin(kStopSignals), std::end(kStopSignals)},
+        [&options, argv0](const saver::MonitorRunPlace& place, saver::RunStop& stop) {
+            return RunOne(options, argv0, nullptr, &place, &stop);
+        },
+        std::cerr, kProgram);
+    const saver::MonitorRunsEnd end = saver::SuperviseMonitorRuns(runs, monitors);
+    if (end.Signal != 0) {
+        saver::EndBySignal(end.Signal);
     }
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &waited, &before);
-
-    std::vector<pid_t> children;
-    int result = 0;
-    int endSignal = 0;
-    bool ending = false;
-    std::chrono::steady_clock::time_point killAt{};
-    // Asks every child to end; the grace starts with the first request.
-    auto stopAll = [&](int signal) {
-        if (!ending) {
-            ending = true;
-            killAt = std::chrono::steady_clock::now() + kChildrenGrace;
-        }
-        for (pid_t child : children) {
-            kill(child, signal);
-        }
-    };
-    // ends[i]: monitor i's pipe, {reading end, writing end}; {-1, -1} where none could be made
-    // (that monitor's end then goes to the others through this process only).
-    std::vector<std::array<int, 2>> ends(monitors.size(), {-1, -1});
-    for (std::array<int, 2>& pair : ends) {
-        if (pipe2(pair.data(), O_CLOEXEC) != 0) {
-            pair = {-1, -1};
-        }
-    }
-    auto closeEnds = [&ends](std::size_t keptWriting) {
-        std::vector<int> reading;
-        for (std::size_t j = 0; j < ends.size(); ++j) {
-            if (ends[j][0] < 0) {
-                continue;
-            }
-            if (j == keptWriting) {
-                close(ends[j][0]);
-            } else {
-                close(ends[j][1]);
-                reading.push_back(ends[j][0]);
-            }
-        }
-        return reading;
-    };
-    std::fflush(nullptr);
-    const pid_t self = getpid();
-    for (std::size_t i = 0; i < monitors.size(); ++i) {
-        const pid_t child = fork();
-        if (child == 0) {
-            // A run whose parent dies without ending it (SIGKILL, a crash) does not stay
-            // behind. SIGKILL, which no mask, handler or stop can hold off: nobody is left
-            // to tell, and the X server frees a dead client's windows and grab as it does
-            // those of a connection closed in order.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != self) {
-                _exit(1);
-            }
-            struct sigaction plain {};
-            plain.sa_handler = SIG_DFL;
-            sigemptyset(&plain.sa_mask);
-            sigaction(SIGCHLD, &plain, nullptr);
-            sigprocmask(SIG_SETMASK, &before, nullptr);
-            WatchTheOthers(closeEnds(i));
-            const int code = RunOne(options, argv0, Where{monitors[i], i});
-            if (const int signal = saver::StopSignal(); signal != 0) {
-                EndBySignal(signal);
-            }
-            std::fflush(nullptr);
-            _exit(code == 0 && another_ended ? kEndedWithAnother : code);
-        }
-        if (child < 0) {
-            std::cerr << kProgram << ": impossible de lancer la pluie d'un écran\n";
-            result = 1;
-            stopAll(SIGTERM);
-            break;
-        }
-        children.push_back(child);
-    }
-    // The reading ends too: this process learns of the ends through SIGCHLD.
-    for (int reading : closeEnds(ends.size())) {
-        close(reading);
-    }
-
-    while (!children.empty()) {
-        siginfo_t info{};
-        int signal = 0;
-        if (ending) {
-            const auto left = killAt - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero()) {
-                for (pid_t child : children) {
-                    kill(child, SIGKILL);
-                }
-                signal = sigwaitinfo(&waited, &info);
-            } else {
-                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-                const timespec wait{static_cast<std::time_t>(ns / 1000000000),
-                                    static_cast<long>(ns % 1000000000)};
-                signal = sigtimedwait(&waited, &info, &wait);
-            }
-        } else {
-            signal = sigwaitinfo(&waited, &info);
-        }
-        if (signal < 0) {
-            continue;
-        }
-        if (signal != SIGCHLD) {
-            if (endSignal == 0) {
-                endSignal = signal;
-                stopAll(signal);
-            }
-            continue;
-        }
-        int status = 0;
-        pid_t gone = 0;
-        while ((gone = waitpid(-1, &status, WNOHANG)) > 0) {
-            children.erase(std::remove(children.begin(), children.end(), gone), children.end());
-            // A child that ended with another: that other one's status, collected too, is
-            // the run's end.
-            if (!ending && !(WIFEXITED(status) && WEXITSTATUS(status) == kEndedWithAnother)) {
-                result = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-                stopAll(SIGTERM);
-            }
-        }
-    }
-    if (endSignal != 0) {
-        EndBySignal(endSignal);
-    }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return result;
+    return end.Code;
 }
 
 } // namespace
@@ -392,14 +194,14 @@ int main(int argc, char** argv) {
             qt.reset();
             code = RunOnMonitors(options, argv0, monitors);
         } else {
-            code = RunOne(options, argv0, Where{}, std::move(qt));
+            code = RunOne(options, argv0, std::move(qt));
         }
     } else {
-        code = RunOne(options, argv0, Where{});
+        code = RunOne(options, argv0);
     }
     // Everything of the run is gone by now, its windows let go of.
     if (const int signal = saver::StopSignal(); signal != 0) {
-        EndBySignal(signal);
+        saver::EndBySignal(signal);
     }
     return code;
 }

@@ -1,0 +1,205 @@
+#include "saver/ForkMonitorRuns.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace saver {
+
+namespace {
+
+// Watches the reading ends of the other monitors' pipes: once one of them is closed (that
+// monitor's run has ended, whatever ended it), this run is asked to stop for it.
+void WatchTheOthers(std::vector<int> ends, RunStop& stop) {
+    if (ends.empty()) {
+        return;
+    }
+    std::thread([ends = std::move(ends), &stop] {
+        std::vector<pollfd> watched;
+        for (int end : ends) {
+            watched.push_back(pollfd{end, POLLIN, 0});
+        }
+        for (;;) {
+            if (poll(watched.data(), watched.size(), -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return;
+            }
+            for (const pollfd& end : watched) {
+                // Nothing is ever written: readable means closed.
+                if ((end.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                    stop.RequestForAnother();
+                    return;
+                }
+            }
+        }
+    }).detach();
+}
+
+} // namespace
+
+void EndBySignal(int signal) {
+    std::fflush(nullptr);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+ForkMonitorRuns::ForkMonitorRuns(std::size_t count, std::vector<int> stopSignals, Run run,
+                                 std::ostream& messages, const char* program)
+    : run_(std::move(run)), messages_(messages), program_(program), ends_(count, {-1, -1}),
+      children_(count, 0) {
+    // A handler of its own: one that is inherited as SIG_IGN would leave no trace of ended
+    // children to wait for.
+    struct sigaction noted {};
+    noted.sa_handler = [](int) {};
+    sigemptyset(&noted.sa_mask);
+    sigaction(SIGCHLD, &noted, nullptr);
+    sigemptyset(&waited_);
+    sigaddset(&waited_, SIGCHLD);
+    for (int signal : stopSignals) {
+        sigaddset(&waited_, signal);
+    }
+    sigprocmask(SIG_BLOCK, &waited_, &before_);
+    for (std::array<int, 2>& pair : ends_) {
+        if (pipe2(pair.data(), O_CLOEXEC) != 0) {
+            pair = {-1, -1};
+        }
+    }
+}
+
+ForkMonitorRuns::~ForkMonitorRuns() {
+    for (int reading : CloseEnds(ends_.size())) {
+        close(reading);
+    }
+    sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
+std::vector<int> ForkMonitorRuns::CloseEnds(std::size_t kept) {
+    std::vector<int> reading;
+    if (ends_closed_) {
+        return reading;
+    }
+    for (std::size_t j = 0; j < ends_.size(); ++j) {
+        if (ends_[j][0] < 0) {
+            continue;
+        }
+        if (j == kept) {
+            close(ends_[j][0]);
+        } else {
+            close(ends_[j][1]);
+            reading.push_back(ends_[j][0]);
+        }
+    }
+    return reading;
+}
+
+bool ForkMonitorRuns::Start(std::size_t index, const ui::Monitor& monitor) {
+    std::fflush(nullptr);
+    const pid_t self = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        // A run whose supervisor dies without ending it does not stay behind. SIGKILL, which
+        // no mask, handler or stop can hold off: nobody is left to tell, and the X server frees
+        // a dead client's windows and grab as it does those of a connection closed in order.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != self) {
+            _exit(1);
+        }
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        sigemptyset(&plain.sa_mask);
+        sigaction(SIGCHLD, &plain, nullptr);
+        sigprocmask(SIG_SETMASK, &before_, nullptr);
+        RunStop stop;
+        WatchTheOthers(CloseEnds(index), stop);
+        const int code = run_(MonitorRunPlace{monitor, index, 0}, stop);
+        if (const int signal = StopSignal(); signal != 0) {
+            EndBySignal(signal);
+        }
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    if (child < 0) {
+        messages_ << program_ << ": impossible de lancer la pluie d'un écran\n";
+        return false;
+    }
+    children_[index] = child;
+    return true;
+}
+
+MonitorRuns::Event ForkMonitorRuns::Wait(std::optional<Clock::time_point> deadline) {
+    // Every run is started by now: the supervisor learns of their ends through SIGCHLD.
+    for (int reading : CloseEnds(ends_.size())) {
+        close(reading);
+    }
+    ends_closed_ = true;
+    for (;;) {
+        if (!collected_.empty()) {
+            const Event event = collected_.front();
+            collected_.erase(collected_.begin());
+            return event;
+        }
+        siginfo_t info{};
+        int signal = 0;
+        if (deadline) {
+            const auto left = *deadline - Clock::now();
+            if (left <= Clock::duration::zero()) {
+                return Event{Event::Kind::Timeout, 0, 0, 0};
+            }
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            const timespec wait{static_cast<std::time_t>(ns / 1000000000),
+                                static_cast<long>(ns % 1000000000)};
+            signal = sigtimedwait(&waited_, &info, &wait);
+        } else {
+            signal = sigwaitinfo(&waited_, &info);
+        }
+        if (signal < 0) {
+            continue;
+        }
+        if (signal != SIGCHLD) {
+            return Event{Event::Kind::Signal, 0, 0, signal};
+        }
+        int status = 0;
+        pid_t gone = 0;
+        while ((gone = waitpid(-1, &status, WNOHANG)) > 0) {
+            const auto found = std::find(children_.begin(), children_.end(), gone);
+            if (found == children_.end()) {
+                continue;
+            }
+            *found = 0;
+            collected_.push_back(Event{Event::Kind::Ended,
+                                       static_cast<std::size_t>(found - children_.begin()),
+                                       WIFEXITED(status) ? WEXITSTATUS(status) : 1, 0});
+        }
+    }
+}
+
+void ForkMonitorRuns::Stop(std::size_t index, int signal) {
+    if (children_[index] > 0) {
+        kill(children_[index], signal == 0 ? SIGTERM : signal);
+    }
+}
+
+void ForkMonitorRuns::Kill(std::size_t index) {
+    if (children_[index] > 0) {
+        kill(children_[index], SIGKILL);
+    }
+}
+
+} // namespace saver
