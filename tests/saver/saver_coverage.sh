@@ -83,6 +83,15 @@ for size in 600x400 601x401; do
     start_saver -window-id "$PARENT_ID"
     wait_rain "$size+200+100" 20000 "$WORK/given2.png" ||
         fail "given window of $size at scale 2: no rain"
+    # The window's own colour counts as lit: the rain has come once the saver's first push has
+    # painted the window over (black but for its glyphs), which on a loaded machine can take
+    # seconds. A strip that the saver never covers keeps the colour until the wait gives up.
+    for _ in $(seq 150); do
+        screenshot "$WORK/given2.png"
+        [ "$(count_colour "$WORK/given2.png" "$size+200+100" 'rgb(32,48,96)' 2)" -eq 0 ] && break
+        running || fail "given window of $size at scale 2: the saver ended"
+        sleep 0.2
+    done
     sleep 1
     screenshot "$WORK/given2.png"
     expect_eq "given window of $size at scale 2: the window's colour left" \
