@@ -138,6 +138,9 @@ struct Monitor {
     TRect Area;    // on the desktop (X: the root window), in device pixels
     int Scale = 1; // the whole-number pixel scale of its density (WholePixelScale)
     bool Primary = false;
+    // The display's own name for the monitor, the same for every client of the display
+    // (Wayland: the output's global name in the registry); 0 where the display has none.
+    std::uint32_t Id = 0;
     friend bool operator==(const Monitor&, const Monitor&) = default;
 };
 
