@@ -202,8 +202,9 @@ void QtBackend::SetApplicationIcon(std::span<const std::uint8_t> png) {
     }
 }
 
-// A window drawn through a connection of its own, as the backend keeps it: its events are
-// read at every Poll and Wait, and its socket wakes a Wait, for as long as it lasts.
+// A window drawn through a connection of its own, as the backend keeps it: its socket is read
+// when it is readable, which also wakes a Wait, and what its connection took in otherwise is
+// taken at every Poll and Wait, for as long as it lasts.
 class QtBackend::ConnectionWindow final : public NativeWindow {
 public:
     ConnectionWindow(QtBackend& backend, std::unique_ptr<x11::ForeignWindow> window)
@@ -266,8 +267,10 @@ void QtBackend::Queue(WindowEvent event) {
 }
 
 void QtBackend::ReadForeignEvents() {
+    // The sockets themselves are read by their notifiers, in the event loop's own look at
+    // every descriptor; here only what the connections hold already.
     for (x11::ForeignWindow* window : std::vector<x11::ForeignWindow*>(foreign_)) {
-        window->ReadEvents();
+        window->TakeQueuedEvents();
     }
 }
 

@@ -210,11 +210,16 @@ public:
     bool Gone() const override { return lost_; }
 
     // Errors of the puts arrive later as events: one on the window means it is gone.
-    void ReadEvents() override {
+    void ReadEvents() override { Take(xcb_poll_for_event); }
+    void TakeQueuedEvents() override { Take(xcb_poll_for_queued_event); }
+
+private:
+    // Reads the events that `next` gives one by one until it gives none.
+    void Take(xcb_generic_event_t* (*next)(xcb_connection_t*)) {
         if (lost_) {
             return;
         }
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        while (xcb_generic_event_t* event = next(connection_)) {
             Read(*event);
             std::free(event);
         }
@@ -227,7 +232,6 @@ public:
         }
     }
 
-private:
     void Read(const xcb_generic_event_t& event) {
         const std::uint8_t type = event.response_type & 0x7F;
         if (type == 0) {

@@ -11,9 +11,10 @@
 // and nothing is grabbed. Its size is the form's client size, followed when its owner resizes
 // it; what lies beyond is clipped.
 //
-// The window's events are read by ReadEvents, which its backend calls whenever it looks for
-// events (and whenever Descriptor is readable): they become WindowEvents for the form, handed
-// to the backend's queue. Nothing else reads them, and nothing here ends a run.
+// The window's events are read by ReadEvents, which its backend calls whenever Descriptor is
+// readable, and by TakeQueuedEvents, which it calls whenever it looks for events: they become
+// WindowEvents for the form, handed to the backend's queue. Nothing else reads them, and
+// nothing here ends a run.
 
 #include "ui/Backend.h"
 
@@ -38,6 +39,11 @@ public:
     // (an error of a request on the window tells it too), one WindowGone goes to the queue
     // and nothing is read or drawn any more.
     virtual void ReadEvents() = 0;
+    // As ReadEvents, but only what the connection has already taken in from the socket (while
+    // it waited for a reply or sent requests), without a call to the system: a backend looks
+    // for events several times a tick, and a read of an empty socket each time would cost
+    // more than the rest of its wait.
+    virtual void TakeQueuedEvents() = 0;
     // True once the window is gone (see ReadEvents).
     virtual bool Gone() const = 0;
 };
