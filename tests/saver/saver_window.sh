@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # pluie-saver on a window made by the test, named in XSCREENSAVER_WINDOW as the idle-time
 # daemon does: the rain inside that window only, in the grid's columns; nothing outside it
-# changes; SIGTERM ends the program at speed 0, by that signal; the window is left as it was
-# given, with no child window.
+# changes; the window's socket is read only when it holds something; SIGTERM ends the program
+# at speed 0, by that signal; the window is left as it was given, with no child window.
 # Usage: saver_window.sh path/to/pluie-saver path/to/saver-parent-window
 source "$(dirname "$0")/lib.sh"
 
@@ -48,6 +48,25 @@ for c in $(seq 0 14); do
 done
 expect_eq "column slots of the window without rain" "$empty" 0
 expect_eq "lines on standard error" "$(wc -l <"$WORK/saver.log")" 0
+
+# The window's connection is read when the event loop finds its socket readable; the saver's
+# other looks for the window's events, several a tick, take only what the connection holds
+# already, and read no empty socket. strace, attached for a second of rain, counts the reads
+# that found nothing (errors of recvmsg) against the event loop's looks at its descriptors.
+strace -f -qq -c -o "$WORK/calls.txt" -e trace=recvmsg,poll,ppoll -p "$PLUIE_PID" &
+tracer=$!
+sleep 1
+kill -INT "$tracer"
+wait "$tracer" || true
+# The summary's rows: % time, seconds, usecs/call, calls, [errors,] the call's name.
+read -r looks empty_reads < <(awk '
+    $NF == "poll" || $NF == "ppoll" { looks += $4 }
+    $NF == "recvmsg" && NF == 6 { empty += $5 }
+    END { print looks + 0, empty + 0 }' "$WORK/calls.txt")
+expect_ge "looks of the event loop at its descriptors, traced" "$looks" 10
+expect_ge "looks, ten for each read of an empty socket ($empty_reads)" "$looks" \
+    "$((empty_reads * 10))"
+running || fail "pluie-saver ended under strace"
 
 # SIGTERM ends the program, by that signal (how soon is measured by bench/saver.sh; that a
 # stop ends the run within a tick, by the saver's headless tests).
