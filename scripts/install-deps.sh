@@ -30,6 +30,11 @@ packages=(
   # Linux desktops: Wayland sessions (weston with XWayland, Qt's Wayland plugin), a window
   # manager, the Debian package's tools and its checks.
   weston xwayland qt6-wayland
+  # The saver on Wayland compositors: the client library and its protocol tools (the code of
+  # the protocols generated at build time), and in its runs a headless compositor with
+  # layer-shell, its idle tool, screenshots per output and keys typed through it.
+  libwayland-dev libwayland-bin wayland-protocols
+  sway swayidle grim wtype
   openbox
   # A nested X server with several monitors, for the screen saver's runs.
   xserver-xephyr
