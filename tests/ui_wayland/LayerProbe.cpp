@@ -1,0 +1,104 @@
+// A small check of the Wayland backend against a real compositor: lists the outputs (one line
+// each: "output ID WIDTHxHEIGHT scale S"), covers each one with a form painted as a
+// checkerboard of 17 x 17-pixel squares (the colours of each output its own), prints "shown"
+// once every surface has its first frame, and prints the input it gets: "key", "button",
+// "wheel N", "pointer X Y", "button X Y" (a touch too). A key, a button or a touch ends it with exit code 0; the last
+// surface gone ends it with 3, the compositor gone with 1, and a compositor that cannot be
+// used (no layer surfaces) with 2 and its line.
+//
+//   ui_wayland_probe
+
+#include "ui/wayland/WaylandBackend.h"
+
+#include "ui/Exceptions.h"
+#include "ui/Forms.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kSquare = 17;
+
+// Two colours per output, told apart from black and from another output's.
+constexpr ui::TPixel kColours[][2] = {
+    {ui::Rgb(0x20, 0xC0, 0x40), ui::Rgb(0x10, 0x60, 0x20)},
+    {ui::Rgb(0x40, 0x60, 0xE0), ui::Rgb(0x20, 0x30, 0x70)},
+    {ui::Rgb(0xE0, 0x80, 0x20), ui::Rgb(0x70, 0x40, 0x10)},
+};
+
+// A plain form that the application owns (it pushes the pixels of the forms it owns).
+class ProbeForm : public ui::TForm {
+public:
+    explicit ProbeForm(ui::TApplication& app) : TForm(app, "Probe") {}
+};
+
+void Paint(ui::TForm& form, std::size_t index) {
+    const ui::TPixel* colours = kColours[index % std::size(kColours)];
+    const ui::TBitmap& s = form.Surface();
+    for (int y = 0; y < s.Height(); y += kSquare) {
+        for (int x = 0; x < s.Width(); x += kSquare) {
+            const bool odd = ((x / kSquare) + (y / kSquare)) % 2 != 0;
+            form.Canvas().FillRect(ui::TRect{x, y, x + kSquare, y + kSquare}, colours[odd]);
+        }
+    }
+}
+
+} // namespace
+
+int main(int, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    try {
+        ui::wayland::WaylandBackend backend;
+        const std::vector<ui::Monitor> monitors = backend.Monitors();
+        for (const ui::Monitor& m : monitors) {
+            std::printf("output %u %dx%d scale %d\n", m.Id, m.Area.Width(), m.Area.Height(),
+                        m.Scale);
+        }
+        ui::TApplication app(backend, argv[0]);
+        int code = 0;
+        std::size_t gone = 0;
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
+            ProbeForm* form = app.NewForm<ProbeForm>();
+            form->Placement = ui::WindowPlace::Covering(monitors[i], i == 0);
+            form->Color = ui::Rgb(0, 0, 0);
+            form->OnKeyDown = [&](ui::TObject*, std::uint16_t&, ui::TShiftState) {
+                std::printf("key\n");
+                app.Terminate();
+            };
+            form->OnMouseDown = [&](ui::TObject*, ui::TMouseButton, ui::TShiftState, int x,
+                                    int y) {
+                std::printf("button %d %d\n", x, y);
+                app.Terminate();
+            };
+            form->OnMouseMove = [](ui::TObject*, ui::TShiftState, int x, int y) {
+                std::printf("pointer %d %d\n", x, y);
+            };
+            form->OnMouseWheel = [](ui::TObject*, int notches) {
+                std::printf("wheel %d\n", notches);
+            };
+            form->OnWindowGone = [&, n = monitors.size()](ui::TObject*) {
+                std::printf("gone\n");
+                if (++gone == n) {
+                    code = 3;
+                    app.Terminate();
+                }
+            };
+            form->Show();
+            std::printf("size %dx%d\n", form->Surface().Width(), form->Surface().Height());
+            Paint(*form, i);
+        }
+        std::printf("shown\n");
+        app.Run();
+        return code;
+    } catch (const ui::wayland::Unavailable& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    } catch (const ui::BackendFailure& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    } catch (const ui::Exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 4;
+    }
+}

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The Wayland backend on a real compositor (sway headless, its software renderer), with the
+# probe that covers every output with a checkerboard of 17 x 17-pixel squares:
+# 1. two outputs of 1280 x 720, the second at scale 2: the probe lists both (device pixels,
+#    scale, the global name), each surface covers its whole output to its right and bottom
+#    edges with the output's own colours, and on the scale-2 output each square is 34 device
+#    pixels a side, sharp (no colour between the two); a key ends the probe with exit code 0
+#    and leaves no process;
+# 2. a compositor without layer surfaces (weston headless): one line that says what is
+#    missing, exit code 2 (the probe's for Unavailable), no surface.
+# Run as root: the compositors run as a user made for the run.
+# Usage: layer_probe.sh path/to/ui_wayland_probe
+set -euo pipefail
+here=$(dirname "$0")
+source "$here/../lib/display.sh"
+source "$here/../lib/sway.sh"
+start_wayland_session
+install -m 755 "${1:?usage: $0 path/to/ui_wayland_probe}" "$WORK/ui_wayland_probe"
+FAILURES=0
+
+# pixel IMAGE X Y: the colour there as RRGGBB.
+pixel() {
+    "$CONVERT" "$1" -format "%[hex:u.p{$2,$3}]" info: | cut -c1-6
+}
+
+# check_output NAME IMAGE SCALE: the probe's checkerboard over the whole output at that scale;
+# LIGHT is its light colour.
+LIGHT=""
+check_output() {
+    local name=$1 image=$2 scale=$3 size width height square light dark corner expected
+    size=$("$IDENTIFY" -format '%w %h' "$image")
+    width=${size% *}
+    height=${size#* }
+    [ "$width" = 1280 ] && [ "$height" = 720 ] ||
+        fail "$name: the screenshot is ${width}x$height, not 1280x720"
+    square=$((17 * scale))
+    light=$(pixel "$image" 0 0)
+    dark=$(pixel "$image" "$square" 0)
+    [ "$light" != 000000 ] && [ "$dark" != 000000 ] && [ "$light" != "$dark" ] ||
+        fail "$name: no checkerboard at its top left ($light, $dark)"
+    # A square is `square` device pixels a side: its last pixel is still light, in both
+    # directions, and the next one down is dark.
+    [ "$(pixel "$image" $((square - 1)) $((square - 1)))" = "$light" ] ||
+        fail "$name: the first square ends before $square pixels"
+    [ "$(pixel "$image" 0 "$square")" = "$dark" ] ||
+        fail "$name: the square below the first does not start at $square pixels"
+    [ "$(pixel "$image" $((square + square / 2)) $((square + square / 2)))" = "$light" ] ||
+        fail "$name: the second square on the diagonal is not light"
+    # Every pixel is one of the two colours: nothing blurred between them, nothing black.
+    local colours
+    colours=$("$CONVERT" "$image" -alpha off -unique-colors -format '%k' info:)
+    [ "$colours" = 2 ] || fail "$name: $colours colours instead of the checkerboard's 2"
+    # The right and bottom edges: the square of the last pixel by its parity.
+    if [ $(((1279 / square + 719 / square) % 2)) = 0 ]; then expected=$light; else expected=$dark; fi
+    corner=$(pixel "$image" 1279 719)
+    [ "$corner" = "$expected" ] || fail "$name: its bottom right corner is $corner, not $expected"
+    LIGHT=$light
+}
+
+echo "== sway: two outputs of 1280 x 720, the second at scale 2"
+start_sway 2 'output HEADLESS-1 resolution 1280x720 position 0 0' \
+    'output HEADLESS-2 resolution 1280x720 position 1280 0 scale 2'
+start_wl_user PROBE_PID "$WORK/probe.log" "$WORK/ui_wayland_probe"
+poll 20 grep -q '^shown$' "$WORK/probe.log" || { cat "$WORK/probe.log"; fail "the probe showed nothing"; }
+cat "$WORK/probe.log"
+grep -qE '^output [0-9]+ 1280x720 scale 1$' "$WORK/probe.log" || fail "no output of scale 1 listed"
+grep -qE '^output [0-9]+ 1280x720 scale 2$' "$WORK/probe.log" || fail "no output of scale 2 listed"
+grep -qx 'size 1280x720' "$WORK/probe.log" || fail "the scale-1 surface is not 1280x720"
+grep -qx 'size 640x360' "$WORK/probe.log" || fail "the scale-2 surface is not 640x360 logical pixels"
+# The first frames reach the screen at the compositor's next refresh.
+lights=()
+for output in HEADLESS-1 HEADLESS-2; do
+    scale=1
+    [ "$output" = HEADLESS-2 ] && scale=2
+    shot=$WORK/$output.png
+    for _ in $(seq 20); do
+        grim_output "$output" "$shot" && [ "$(pixel "$shot" 0 0)" != 000000 ] && break
+        sleep 0.5
+    done
+    cp "$shot" "${PLUIE_WAYLAND_SHOTS:-$WORK}/probe-$output.png" 2>/dev/null || true
+    check_output "$output" "$shot" "$scale"
+    lights+=("$LIGHT")
+done
+[ "${lights[0]}" != "${lights[1]}" ] || fail "both outputs show the same surface's colours"
+
+# With no input devices the seat has no keyboard until wtype's virtual one appears; the probe
+# takes the keyboard when the seat says it has one, so the key comes half a second later.
+as_wl_user wtype -s 500 -k Return
+status=0
+for _ in $(seq 50); do kill -0 "$PROBE_PID" 2>/dev/null || break; sleep 0.1; done
+wait "$PROBE_PID" || status=$?
+[ "$status" = 0 ] || fail "the probe ended with $status after a key, not 0"
+grep -qx key "$WORK/probe.log" || fail "the key did not reach the probe"
+[ -z "$(wl_processes_named ui_wayland_prob)" ] || fail "a probe is left"
+stop_sway
+
+echo "== weston headless: no layer surfaces"
+start_weston_headless
+status=0
+as_wl_user "$WORK/ui_wayland_probe" >"$WORK/weston-probe.log" 2>&1 || status=$?
+cat "$WORK/weston-probe.log"
+[ "$status" = 2 ] || fail "without layer surfaces the probe ended with $status, not 2"
+[ "$(wc -l <"$WORK/weston-probe.log")" = 1 ] &&
+    grep -qx "le compositeur n'offre pas zwlr_layer_shell_v1" "$WORK/weston-probe.log" ||
+    fail "not the one line of the missing layer surfaces"
+stop_sway
+
+[ "$FAILURES" = 0 ] || { echo "$FAILURES failure(s)"; exit 1; }
+echo "all passed"
