@@ -8,11 +8,14 @@
 //
 //   ui_wayland_probe
 
+#include "ui/wayland/OutputWatch.h"
 #include "ui/wayland/WaylandBackend.h"
 
 #include "ui/Exceptions.h"
 #include "ui/Forms.h"
+#include "ui/Timer.h"
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -44,6 +47,21 @@ void Paint(ui::TForm& form, std::size_t index) {
     }
 }
 
+void PrintMonitor(const char* what, const ui::Monitor& m) {
+    std::printf("%s %u %dx%d scale %d\n", what, m.Id, m.Area.Width(), m.Area.Height(), m.Scale);
+}
+
+ui::TForm* first = nullptr;
+
+void End(ui::TApplication& app) {
+    if (first != nullptr && first->Native() != nullptr) {
+        const auto period = std::chrono::duration_cast<std::chrono::microseconds>(
+            first->Native()->FramePeriod());
+        std::printf("period %lld\n", static_cast<long long>(period.count()));
+    }
+    app.Terminate();
+}
+
 } // namespace
 
 int main(int, char** argv) {
@@ -52,10 +70,22 @@ int main(int, char** argv) {
         ui::wayland::WaylandBackend backend;
         const std::vector<ui::Monitor> monitors = backend.Monitors();
         for (const ui::Monitor& m : monitors) {
-            std::printf("output %u %dx%d scale %d\n", m.Id, m.Area.Width(), m.Area.Height(),
-                        m.Scale);
+            PrintMonitor("output", m);
         }
+        ui::wayland::OutputWatch watch;
         ui::TApplication app(backend, argv[0]);
+        ui::TTimer look(app, "Look");
+        look.SetInterval(100);
+        look.SetOnTimer([&](ui::TObject*) {
+            const ui::wayland::OutputWatch::Change change = watch.Read();
+            for (const ui::Monitor& m : change.Added) {
+                PrintMonitor("added", m);
+            }
+            for (std::uint32_t name : change.Gone) {
+                std::printf("removed %u\n", name);
+            }
+        });
+        look.SetEnabled(true);
         int code = 0;
         std::size_t gone = 0;
         for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -64,12 +94,12 @@ int main(int, char** argv) {
             form->Color = ui::Rgb(0, 0, 0);
             form->OnKeyDown = [&](ui::TObject*, std::uint16_t&, ui::TShiftState) {
                 std::printf("key\n");
-                app.Terminate();
+                End(app);
             };
             form->OnMouseDown = [&](ui::TObject*, ui::TMouseButton, ui::TShiftState, int x,
                                     int y) {
                 std::printf("button %d %d\n", x, y);
-                app.Terminate();
+                End(app);
             };
             form->OnMouseMove = [](ui::TObject*, ui::TShiftState, int x, int y) {
                 std::printf("pointer %d %d\n", x, y);
@@ -87,6 +117,9 @@ int main(int, char** argv) {
             form->Show();
             std::printf("size %dx%d\n", form->Surface().Width(), form->Surface().Height());
             Paint(*form, i);
+            if (first == nullptr) {
+                first = form;
+            }
         }
         std::printf("shown\n");
         app.Run();

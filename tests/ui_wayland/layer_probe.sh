@@ -4,9 +4,12 @@
 # 1. two outputs of 1280 x 720, the second at scale 2: the probe lists both (device pixels,
 #    scale, the global name), each surface covers its whole output to its right and bottom
 #    edges with the output's own colours, and on the scale-2 output each square is 34 device
-#    pixels a side, sharp (no colour between the two); a key ends the probe with exit code 0
-#    and leaves no process;
-# 2. a compositor without layer surfaces (weston headless): one line that says what is
+#    pixels a side, sharp (no colour between the two); an output created meanwhile is seen by
+#    the probe's output watch; a key ends the probe with exit code 0 and leaves no process.
+#    (Sway 1.7 cannot disable an output of its headless backend, "Failed to commit output":
+#    an output going away is left to the fast tests of the output list.)
+# 2. the compositor killed under the probe: the one line of the lost connection, exit code 1;
+# 3. a compositor without layer surfaces (weston headless): one line that says what is
 #    missing, exit code 2 (the probe's for Unavailable), no surface.
 # Run as root: the compositors run as a user made for the run.
 # Usage: layer_probe.sh path/to/ui_wayland_probe
@@ -60,9 +63,18 @@ check_output() {
 echo "== sway: two outputs of 1280 x 720, the second at scale 2"
 start_sway 2 'output HEADLESS-1 resolution 1280x720 position 0 0' \
     'output HEADLESS-2 resolution 1280x720 position 1280 0 scale 2'
-start_wl_user PROBE_PID "$WORK/probe.log" "$WORK/ui_wayland_probe"
+# The requests on the wire go into the log too (lines in brackets): a compositor that scales
+# without filtering shows a buffer of the surface's logical size just as sharp as one in device
+# pixels, so the buffers' sizes and scale are read there.
+start_wl_user PROBE_PID "$WORK/probe.log" env WAYLAND_DEBUG=1 "$WORK/ui_wayland_probe"
 poll 20 grep -q '^shown$' "$WORK/probe.log" || { cat "$WORK/probe.log"; fail "the probe showed nothing"; }
-cat "$WORK/probe.log"
+grep -v '^\[' "$WORK/probe.log"
+grep -qF 'set_buffer_scale(2)' "$WORK/probe.log" || fail "no surface at buffer scale 2"
+buffers=$(grep -oE 'create_buffer\(new id wl_buffer@[0-9]+, 0, [0-9]+, [0-9]+, [0-9]+, 1\)' \
+    "$WORK/probe.log" | sed -E 's/.*, 0, ([0-9]+), ([0-9]+), .*/\1x\2/' | sort | uniq -c |
+    awk '{print $2 ":" $1}' | paste -sd' ')
+# At scale 1 the form's surface is the one buffer; at scale 2 two buffers of device pixels.
+[ "$buffers" = "1280x720:3" ] || fail "buffers made: $buffers, not three of 1280x720 pixels"
 grep -qE '^output [0-9]+ 1280x720 scale 1$' "$WORK/probe.log" || fail "no output of scale 1 listed"
 grep -qE '^output [0-9]+ 1280x720 scale 2$' "$WORK/probe.log" || fail "no output of scale 2 listed"
 grep -qx 'size 1280x720' "$WORK/probe.log" || fail "the scale-1 surface is not 1280x720"
@@ -83,6 +95,11 @@ for output in HEADLESS-1 HEADLESS-2; do
 done
 [ "${lights[0]}" != "${lights[1]}" ] || fail "both outputs show the same surface's colours"
 
+# probe_says LINE-PATTERN: waits until the probe has printed such a line.
+probe_says() { poll 10 grep -qE "$1" "$WORK/probe.log"; }
+added=$(create_output) || fail "sway made no output"
+probe_says '^added [0-9]+ [0-9]+x[0-9]+ scale 1$' || fail "the watch did not see the new output $added"
+
 # With no input devices the seat has no keyboard until wtype's virtual one appears; the probe
 # takes the keyboard when the seat says it has one, so the key comes half a second later.
 as_wl_user wtype -s 500 -k Return
@@ -92,6 +109,21 @@ wait "$PROBE_PID" || status=$?
 [ "$status" = 0 ] || fail "the probe ended with $status after a key, not 0"
 grep -qx key "$WORK/probe.log" || fail "the key did not reach the probe"
 [ -z "$(wl_processes_named ui_wayland_prob)" ] || fail "a probe is left"
+grep -E '^period [0-9]+$' "$WORK/probe.log" || fail "no frame period"
+stop_sway
+
+echo "== sway killed under the probe"
+start_sway 1 'output HEADLESS-1 resolution 1280x720'
+start_wl_user PROBE_PID "$WORK/lost.log" "$WORK/ui_wayland_probe"
+poll 20 grep -q '^shown$' "$WORK/lost.log" || fail "the probe showed nothing"
+kill -KILL "$SWAY_PID"
+status=0
+for _ in $(seq 50); do kill -0 "$PROBE_PID" 2>/dev/null || break; sleep 0.1; done
+wait "$PROBE_PID" || status=$?
+cat "$WORK/lost.log"
+[ "$status" = 1 ] || fail "with its compositor gone the probe ended with $status, not 1"
+[ "$(tail -n1 "$WORK/lost.log")" = "la connexion au compositeur Wayland est perdue" ] ||
+    fail "not the line of the lost connection"
 stop_sway
 
 echo "== weston headless: no layer surfaces"
