@@ -125,6 +125,19 @@ EndRules EndRules::Of(RunWindow window) {
         r.ActivationLost = true;
         r.GoneExitCode = 1;
         break;
+    case RunWindow::Layer:
+        // Started by an idle tool, which watches nothing once the saver runs: anything the user
+        // does ends it, as on the Windows full screen (the same slack for the pointer). No other
+        // window takes the activation from a surface above them all. Gone, its output went
+        // away: that output's run ends, the others go on.
+        r.LeftButton = true;
+        r.AnyButton = true;
+        r.Key = true;
+        r.Tab = true;
+        r.Wheel = true;
+        r.PointerSlack = 4;
+        r.GoneExitCode = kMonitorGone;
+        break;
     case RunWindow::Given:
         // The input belongs to the window's owner, which ends the run by a signal or by
         // destroying the window.

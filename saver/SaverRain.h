@@ -77,7 +77,12 @@ enum class RunWindow {
     FullScreen, // Windows: the saver's window over one monitor (one per monitor)
     Given,      // a window that someone else owns: an idle-time daemon's, the root window, a
                 // window id of the command line, the Windows preview
+    Layer,      // Wayland: a surface of the saver's own over one output, above every window
 };
+
+// The exit code of a run whose window went away with its monitor (a Wayland output unplugged
+// or turned off): that run's end alone, the others go on. Never the saver's exit code.
+inline constexpr int kMonitorGone = 4;
 
 // Which window events end a run, and with which exit code. A close request ends every run
 // (exit 0); a stop request (a signal, another monitor's run ended) too, whatever the rules.

@@ -615,20 +615,20 @@ constexpr int kGoesOn = -1;
 struct EndRow {
     const char* Name;
     Happening What;
-    int Own, Covering, FullScreen, Given;
+    int Own, Covering, FullScreen, Given, Layer;
 };
 constexpr EndRow kEndTable[] = {
-    {"LeftClick", Happening::LeftClick, 0, 0, 0, kGoesOn},
-    {"RightClick", Happening::RightClick, kGoesOn, kGoesOn, 0, kGoesOn},
-    {"MiddleClick", Happening::MiddleClick, kGoesOn, kGoesOn, 0, kGoesOn},
-    {"Key", Happening::Key, 0, 0, 0, kGoesOn},
-    {"Tab", Happening::Tab, kGoesOn, 0, 0, kGoesOn},
-    {"Wheel", Happening::Wheel, kGoesOn, kGoesOn, 0, kGoesOn},
-    {"SmallMove", Happening::SmallMove, kGoesOn, kGoesOn, kGoesOn, kGoesOn},
-    {"FarMove", Happening::FarMove, kGoesOn, kGoesOn, 0, kGoesOn},
-    {"ActivationLost", Happening::ActivationLost, kGoesOn, kGoesOn, 0, kGoesOn},
-    {"Gone", Happening::Gone, 1, 1, 1, 0},
-    {"CloseRequest", Happening::CloseRequest, 0, 0, 0, 0},
+    {"LeftClick", Happening::LeftClick, 0, 0, 0, kGoesOn, 0},
+    {"RightClick", Happening::RightClick, kGoesOn, kGoesOn, 0, kGoesOn, 0},
+    {"MiddleClick", Happening::MiddleClick, kGoesOn, kGoesOn, 0, kGoesOn, 0},
+    {"Key", Happening::Key, 0, 0, 0, kGoesOn, 0},
+    {"Tab", Happening::Tab, kGoesOn, 0, 0, kGoesOn, 0},
+    {"Wheel", Happening::Wheel, kGoesOn, kGoesOn, 0, kGoesOn, 0},
+    {"SmallMove", Happening::SmallMove, kGoesOn, kGoesOn, kGoesOn, kGoesOn, kGoesOn},
+    {"FarMove", Happening::FarMove, kGoesOn, kGoesOn, 0, kGoesOn, 0},
+    {"ActivationLost", Happening::ActivationLost, kGoesOn, kGoesOn, 0, kGoesOn, kGoesOn},
+    {"Gone", Happening::Gone, 1, 1, 1, 0, saver::kMonitorGone},
+    {"CloseRequest", Happening::CloseRequest, 0, 0, 0, 0, 0},
 };
 
 struct WindowKind {
@@ -645,6 +645,7 @@ const WindowKind kKinds[] = {
     {"FullScreen", saver::RunWindow::FullScreen, ui::WindowPlace::Covering(kScreen, true, 7),
      &EndRow::FullScreen},
     {"Given", saver::RunWindow::Given, ui::WindowPlace::Given(0x1c00007), &EndRow::Given},
+    {"Layer", saver::RunWindow::Layer, ui::WindowPlace::Covering(kScreen, true), &EndRow::Layer},
 };
 
 // (row of the table, kind of window, during a long tick's busy-wait rather than between ticks)
