@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/signalfd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -26,19 +26,26 @@ void WatchTheOthers(std::vector<int> ends, RunStop& stop) {
         for (int end : ends) {
             watched.push_back(pollfd{end, POLLIN, 0});
         }
-        for (;;) {
+        while (!watched.empty()) {
             if (poll(watched.data(), watched.size(), -1) < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
                 return;
             }
-            for (const pollfd& end : watched) {
-                // Nothing is ever written: readable means closed.
-                if ((end.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                    stop.RequestForAnother();
-                    return;
+            for (std::size_t i = 0; i < watched.size(); ++i) {
+                if ((watched[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+                    continue;
                 }
+                // A byte: that run's monitor went away, and its end is its own alone. Closed
+                // without one: that run ended, and this one ends with it.
+                char byte = 0;
+                if (read(watched[i].fd, &byte, 1) == 1) {
+                    watched.erase(watched.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+                stop.RequestForAnother();
+                return;
             }
         }
     }).detach();
@@ -76,6 +83,7 @@ ForkMonitorRuns::ForkMonitorRuns(std::size_t count, std::vector<int> stopSignals
         sigaddset(&waited_, signal);
     }
     sigprocmask(SIG_BLOCK, &waited_, &before_);
+    signals_ = signalfd(-1, &waited_, SFD_CLOEXEC | SFD_NONBLOCK);
     for (std::array<int, 2>& pair : ends_) {
         if (pipe2(pair.data(), O_CLOEXEC) != 0) {
             pair = {-1, -1};
@@ -87,7 +95,14 @@ ForkMonitorRuns::~ForkMonitorRuns() {
     for (int reading : CloseEnds(ends_.size())) {
         close(reading);
     }
+    if (signals_ >= 0) {
+        close(signals_);
+    }
     sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
+void ForkMonitorRuns::FollowMonitors(MonitorSource source) {
+    source_ = std::move(source);
 }
 
 std::vector<int> ForkMonitorRuns::CloseEnds(std::size_t kept) {
@@ -110,6 +125,11 @@ std::vector<int> ForkMonitorRuns::CloseEnds(std::size_t kept) {
 }
 
 bool ForkMonitorRuns::Start(std::size_t index, const ui::Monitor& monitor) {
+    // A monitor that came after the first runs: no pipe (the others could not watch it).
+    if (children_.size() <= index) {
+        children_.resize(index + 1, 0);
+        ends_.resize(index + 1, {-1, -1});
+    }
     std::fflush(nullptr);
     const pid_t self = getpid();
     const pid_t child = fork();
@@ -126,11 +146,23 @@ bool ForkMonitorRuns::Start(std::size_t index, const ui::Monitor& monitor) {
         sigemptyset(&plain.sa_mask);
         sigaction(SIGCHLD, &plain, nullptr);
         sigprocmask(SIG_SETMASK, &before_, nullptr);
+        // The supervisor's own: a child connects to the display on its own.
+        if (signals_ >= 0) {
+            close(signals_);
+        }
+        if (source_.Descriptor >= 0) {
+            close(source_.Descriptor);
+        }
+        const int own = ends_closed_ ? -1 : ends_[index][1];
         RunStop stop;
         WatchTheOthers(CloseEnds(index), stop);
         const int code = run_(MonitorRunPlace{monitor, index, 0}, stop);
         if (const int signal = StopSignal(); signal != 0) {
             EndBySignal(signal);
+        }
+        if (code == kMonitorGone && own >= 0) {
+            const char byte = 1;
+            (void)!write(own, &byte, 1);
         }
         std::fflush(nullptr);
         _exit(code);
@@ -155,37 +187,49 @@ MonitorRuns::Event ForkMonitorRuns::Wait(std::optional<Clock::time_point> deadli
             collected_.erase(collected_.begin());
             return event;
         }
-        siginfo_t info{};
-        int signal = 0;
+        int timeout = -1;
         if (deadline) {
             const auto left = *deadline - Clock::now();
             if (left <= Clock::duration::zero()) {
                 return Event{Event::Kind::Timeout, 0, 0, 0};
             }
-            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-            const timespec wait{static_cast<std::time_t>(ns / 1000000000),
-                                static_cast<long>(ns % 1000000000)};
-            signal = sigtimedwait(&waited_, &info, &wait);
-        } else {
-            signal = sigwaitinfo(&waited_, &info);
+            // Rounded up: a wait that ends before the deadline only comes back here.
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            timeout = static_cast<int>(std::min<long long>(ms, 1000 * 1000));
         }
-        if (signal < 0) {
+        pollfd watched[2] = {{signals_, POLLIN, 0}, {source_.Descriptor, POLLIN, 0}};
+        const nfds_t count = source_.Read && source_.Descriptor >= 0 ? 2 : 1;
+        if (poll(watched, count, timeout) < 0) {
             continue;
         }
-        if (signal != SIGCHLD) {
-            return Event{Event::Kind::Signal, 0, 0, signal};
+        if (count == 2 && (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            for (const Event& event : source_.Read()) {
+                collected_.push_back(event);
+                // Nothing more will come from a display that failed.
+                if (event.What == Event::Kind::Failed) {
+                    source_.Descriptor = -1;
+                }
+            }
         }
-        int status = 0;
-        pid_t gone = 0;
-        while ((gone = waitpid(-1, &status, WNOHANG)) > 0) {
-            const auto found = std::find(children_.begin(), children_.end(), gone);
-            if (found == children_.end()) {
+        signalfd_siginfo info{};
+        while (read(signals_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            const int signal = static_cast<int>(info.ssi_signo);
+            if (signal != SIGCHLD) {
+                collected_.push_back(Event{Event::Kind::Signal, 0, 0, signal});
                 continue;
             }
-            *found = 0;
-            collected_.push_back(Event{Event::Kind::Ended,
-                                       static_cast<std::size_t>(found - children_.begin()),
-                                       WIFEXITED(status) ? WEXITSTATUS(status) : 1, 0});
+            int status = 0;
+            pid_t gone = 0;
+            while ((gone = waitpid(-1, &status, WNOHANG)) > 0) {
+                const auto found = std::find(children_.begin(), children_.end(), gone);
+                if (found == children_.end()) {
+                    continue;
+                }
+                *found = 0;
+                collected_.push_back(Event{Event::Kind::Ended,
+                                           static_cast<std::size_t>(found - children_.begin()),
+                                           WIFEXITED(status) ? WEXITSTATUS(status) : 1, 0});
+            }
         }
     }
 }

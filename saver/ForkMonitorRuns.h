@@ -1,11 +1,14 @@
 #pragma once
 // The runs of a saver over several monitors as child processes of the supervisor (POSIX).
 //
-// A child's end is taken through sigtimedwait, not a handler; the stop signals that come to
-// the supervisor are taken there too. Each child holds the writing end of a pipe of its own,
-// which its end closes (whatever ends it), and watches the others' reading ends: one monitor's
-// end so ends the others also while the supervisor is stopped. A child whose supervisor dies
-// without ending it (SIGKILL, a crash) is killed with it.
+// A child's end is taken through a signal descriptor, not a handler; the stop signals that come
+// to the supervisor are taken there too. Each child started with the others holds the writing
+// end of a pipe of its own, which its end closes (whatever ends it), and watches the others'
+// reading ends: one monitor's end so ends the others also while the supervisor is stopped. A
+// child whose monitor went away (exit code kMonitorGone) first writes a byte there, so that the
+// others let its end go. A child started later, for a monitor that came, has no pipe: its end
+// reaches the others through the supervisor. A child whose supervisor dies without ending it
+// (SIGKILL, a crash) is killed with it.
 
 #include "saver/MonitorRun.h"
 
@@ -31,6 +34,16 @@ public:
                     std::ostream& messages, const char* program);
     // The signal mask as it was.
     ~ForkMonitorRuns() override;
+
+    // Where monitors come and go: Wait also watches descriptor, and once it is readable calls
+    // read, whose events (MonitorAdded, MonitorGone, Failed) it then tells. The children close
+    // the descriptor as they start.
+    struct MonitorSource {
+        int Descriptor = -1;
+        std::function<std::vector<Event>()> Read;
+    };
+    void FollowMonitors(MonitorSource source);
+    bool FollowsMonitors() const override { return static_cast<bool>(source_.Read); }
     ForkMonitorRuns(const ForkMonitorRuns&) = delete;
     ForkMonitorRuns& operator=(const ForkMonitorRuns&) = delete;
 
@@ -50,6 +63,8 @@ private:
     const char* program_;
     sigset_t waited_{};
     sigset_t before_{};
+    int signals_ = -1; // the signal descriptor of waited_
+    MonitorSource source_;
     // ends_[i]: monitor i's pipe, {reading end, writing end}; {-1, -1} where none could be made
     // (that monitor's end then goes to the others through the supervisor only).
     std::vector<std::array<int, 2>> ends_;

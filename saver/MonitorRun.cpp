@@ -19,6 +19,9 @@ int RunMonitor(SaverBackend& backend, const std::string& exePath, const SaverSet
 
 MonitorRunsEnd SuperviseMonitorRuns(MonitorRuns& runs, const std::vector<ui::Monitor>& monitors) {
     MonitorRunsEnd end;
+    // By run: its monitor, and whether it ends alone (its monitor went away).
+    std::vector<ui::Monitor> placed;
+    std::vector<bool> alone;
     std::vector<std::size_t> going;
     bool ending = false;
     bool killed = false;
@@ -33,15 +36,27 @@ MonitorRunsEnd SuperviseMonitorRuns(MonitorRuns& runs, const std::vector<ui::Mon
             runs.Stop(run, signal);
         }
     };
-    for (std::size_t i = 0; i < monitors.size(); ++i) {
-        if (!runs.Start(i, monitors[i])) {
+    // Starts a run on the monitor, numbered after the runs before it.
+    auto start = [&](const ui::Monitor& monitor) {
+        const std::size_t run = placed.size();
+        placed.push_back(monitor);
+        alone.push_back(false);
+        if (!runs.Start(run, monitor)) {
             end.Code = 1;
             stopAll(0);
+            return false;
+        }
+        going.push_back(run);
+        return true;
+    };
+    for (const ui::Monitor& monitor : monitors) {
+        if (!start(monitor)) {
             break;
         }
-        going.push_back(i);
     }
-    while (!going.empty()) {
+    // Where monitors come and go, no run going is no end: a monitor may come.
+    const bool follows = runs.FollowsMonitors();
+    while (!going.empty() || (follows && !ending)) {
         std::optional<MonitorRuns::Clock::time_point> deadline;
         if (ending && !killed) {
             if (runs.Now() >= killAt) {
@@ -65,8 +80,30 @@ MonitorRunsEnd SuperviseMonitorRuns(MonitorRuns& runs, const std::vector<ui::Mon
             break;
         case MonitorRuns::Event::Kind::Ended:
             going.erase(std::remove(going.begin(), going.end(), event.Run), going.end());
-            // A run that ended with another: that other one's end, told too, is the run's.
-            if (!ending && event.Code != kEndedWithAnother) {
+            // A run that ended with another: that other one's end, told too, is the run's. A
+            // run whose monitor went away ends alone.
+            if (!ending && event.Code != kEndedWithAnother && event.Code != kMonitorGone &&
+                !(event.Run < alone.size() && alone[event.Run])) {
+                end.Code = event.Code;
+                stopAll(0);
+            }
+            break;
+        case MonitorRuns::Event::Kind::MonitorAdded:
+            if (!ending) {
+                start(event.Monitor);
+            }
+            break;
+        case MonitorRuns::Event::Kind::MonitorGone:
+            // Its run ends as its window goes with the monitor; whatever it ends with then is
+            // that run's end alone.
+            for (std::size_t run : going) {
+                if (placed[run].Id == event.Monitor.Id) {
+                    alone[run] = true;
+                }
+            }
+            break;
+        case MonitorRuns::Event::Kind::Failed:
+            if (!ending) {
                 end.Code = event.Code;
                 stopAll(0);
             }
@@ -76,7 +113,16 @@ MonitorRunsEnd SuperviseMonitorRuns(MonitorRuns& runs, const std::vector<ui::Mon
     return end;
 }
 
-ThreadMonitorRuns::ThreadMonitorRuns(Run run) : run_(std::move(run)) {}
+ThreadMonitorRuns::ThreadMonitorRuns(Run run, bool followsMonitors)
+    : run_(std::move(run)), follows_(followsMonitors) {}
+
+void ThreadMonitorRuns::Tell(Event event) {
+    {
+        std::lock_guard lock(mutex_);
+        told_.push_back(event);
+    }
+    changed_.notify_all();
+}
 
 ThreadMonitorRuns::~ThreadMonitorRuns() {
     {
@@ -129,6 +175,11 @@ MonitorRuns::Event ThreadMonitorRuns::Wait(std::optional<Clock::time_point> dead
             const std::size_t run = ended_.front();
             ended_.erase(ended_.begin());
             return Event{Event::Kind::Ended, run, slots_[run]->Code, 0};
+        }
+        if (!told_.empty()) {
+            const Event event = told_.front();
+            told_.erase(told_.begin());
+            return event;
         }
         if (going_ > 0 && idle_ == going_) {
             if (!deadline) {

@@ -65,11 +65,16 @@ public:
             Ended,   // Run ended; Code is its exit code (1 when it did not exit: killed, crashed)
             Signal,  // a stop signal came to the supervisor
             Timeout, // the deadline passed
+            // Only from a platform whose monitors come and go (FollowsMonitors):
+            MonitorAdded, // Monitor is new: it gets a run of its own
+            MonitorGone,  // the monitor whose Id is Monitor.Id went away: its run ends alone
+            Failed,       // the display cannot be used any more: every run ends, exit code Code
         };
         Kind What = Kind::Timeout;
         std::size_t Run = 0;
         int Code = 0;
         int Signal = 0;
+        ui::Monitor Monitor{};
     };
 
     virtual ~MonitorRuns() = default;
@@ -83,6 +88,9 @@ public:
     // Ends a run that has not ended when asked, at once.
     virtual void Kill(std::size_t index) = 0;
     virtual Clock::time_point Now() = 0;
+    // True when the platform tells of monitors that come and go while the runs go on (Wayland's
+    // outputs): the supervisor then goes on while no run is going, waiting for a monitor.
+    virtual bool FollowsMonitors() const { return false; }
 };
 
 struct MonitorRunsEnd {
@@ -94,6 +102,9 @@ struct MonitorRunsEnd {
 // ends by itself (not with kEndedWithAnother) ends the others; a stop signal goes on to every
 // run. The runs that have not ended kRunsGrace after the first request are killed. A run that
 // cannot be started ends the others too, exit code 1.
+// Where monitors come and go: a monitor added gets a run (numbered after those before it) until
+// the runs are asked to end; a run whose monitor went away (its exit code kMonitorGone, or its
+// monitor told gone) ends alone, whatever its exit code; the display failed ends every run.
 MonitorRunsEnd SuperviseMonitorRuns(MonitorRuns& runs, const std::vector<ui::Monitor>& monitors);
 
 // The runs as threads of this process (for tests): each thread calls run with its monitor's
@@ -101,10 +112,12 @@ MonitorRunsEnd SuperviseMonitorRuns(MonitorRuns& runs, const std::vector<ui::Mon
 // as Stop does, and its end is told as a kill's (exit code 1). Time is virtual: it passes only
 // while every run still going waits in Idle, when a Wait with a deadline moves it there; a Wait
 // without one then throws (nothing can happen any more: the supervisor would wait for ever).
+// Monitors that come and go are scripted: the events given to Tell come from Wait, in their
+// order, before it waits for a run.
 class ThreadMonitorRuns final : public MonitorRuns {
 public:
     using Run = std::function<int(const MonitorRunPlace& place, RunStop& stop)>;
-    explicit ThreadMonitorRuns(Run run);
+    explicit ThreadMonitorRuns(Run run, bool followsMonitors = false);
     // Stops the runs still going and waits for their threads.
     ~ThreadMonitorRuns() override;
 
@@ -113,6 +126,10 @@ public:
     void Stop(std::size_t index, int signal) override;
     void Kill(std::size_t index) override;
     Clock::time_point Now() override;
+    bool FollowsMonitors() const override { return follows_; }
+
+    // Wait tells this event (a monitor added or gone, the display failed) before it waits.
+    void Tell(Event event);
 
     // Called by a run: it has nothing more to do until its stop, and waits for it.
     void Idle(RunStop& stop);
@@ -127,7 +144,9 @@ private:
     };
 
     Run run_;
+    bool follows_;
     std::mutex mutex_;
+    std::vector<Event> told_;
     std::condition_variable changed_;
     std::vector<std::unique_ptr<Slot>> slots_;
     std::vector<std::size_t> ended_; // told by Wait in this order

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -42,8 +43,9 @@ struct Happening {
 class ScriptedRuns final : public MonitorRuns {
 public:
     ScriptedRuns(std::vector<Answer> answers, std::vector<Happening> script,
-                 std::optional<std::size_t> refused = std::nullopt)
-        : answers_(std::move(answers)), script_(std::move(script)), refused_(refused) {}
+                 std::optional<std::size_t> refused = std::nullopt, bool follows = false)
+        : answers_(std::move(answers)), script_(std::move(script)), refused_(refused),
+          follows_(follows) {}
 
     bool Start(std::size_t index, const ui::Monitor& /*monitor*/) override {
         Log.push_back("start " + std::to_string(index));
@@ -82,6 +84,7 @@ public:
         script_.push_back({Elapsed(), Event{Event::Kind::Ended, index, 1, 0}});
     }
     Clock::time_point Now() override { return now_; }
+    bool FollowsMonitors() const override { return follows_; }
 
     std::vector<std::string> Log;
 
@@ -93,6 +96,7 @@ private:
     std::vector<Answer> answers_;
     std::vector<Happening> script_;
     std::optional<std::size_t> refused_;
+    bool follows_;
     std::map<std::size_t, bool> asked_;
     Clock::time_point now_{};
 };
@@ -102,6 +106,30 @@ Event Ended(std::size_t run, int code) {
 }
 Event Signal(int signal) {
     return Event{Event::Kind::Signal, 0, 0, signal};
+}
+ui::Monitor Output(std::uint32_t id) {
+    ui::Monitor monitor;
+    monitor.Area = ui::TRect{0, 0, 1280, 720};
+    monitor.Id = id;
+    return monitor;
+}
+Event Added(std::uint32_t id) {
+    Event event;
+    event.What = Event::Kind::MonitorAdded;
+    event.Monitor = Output(id);
+    return event;
+}
+Event Gone(std::uint32_t id) {
+    Event event;
+    event.What = Event::Kind::MonitorGone;
+    event.Monitor = Output(id);
+    return event;
+}
+Event Failed(int code) {
+    Event event;
+    event.What = Event::Kind::Failed;
+    event.Code = code;
+    return event;
 }
 
 struct SupervisorCase {
@@ -183,6 +211,80 @@ INSTANTIATE_TEST_SUITE_P(
                        {1, 0},
                        {"start 0", "start 1", "stop 0 0", "ended 0"}}),
     [](const ::testing::TestParamInfo<SupervisorCase>& param) { return param.param.Name; });
+
+// Where monitors come and go (Wayland's outputs): the runs of the monitors there at the start,
+// by their ids, then the script.
+struct FollowingCase {
+    const char* Name;
+    friend void PrintTo(const FollowingCase& c, std::ostream* os) { *os << c.Name; }
+    std::vector<std::uint32_t> Ids;
+    std::vector<Answer> Answers; // of every run, also those of the monitors that come
+    std::vector<Happening> Script;
+    saver::MonitorRunsEnd End;
+    std::vector<std::string> Log;
+};
+
+class SupervisorOfOutputs : public ::testing::TestWithParam<FollowingCase> {};
+
+TEST_P(SupervisorOfOutputs, RunsFollowTheMonitors) {
+    const FollowingCase& c = GetParam();
+    ScriptedRuns runs(c.Answers, c.Script, std::nullopt, true);
+    std::vector<ui::Monitor> monitors;
+    for (std::uint32_t id : c.Ids) {
+        monitors.push_back(Output(id));
+    }
+    saver::MonitorRunsEnd end;
+    ASSERT_NO_THROW(end = saver::SuperviseMonitorRuns(runs, monitors));
+    EXPECT_EQ(end.Code, c.End.Code);
+    EXPECT_EQ(end.Signal, c.End.Signal);
+    EXPECT_EQ(runs.Log, c.Log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SupervisorOfOutputs,
+    ::testing::Values(
+        // A monitor that comes gets a run of its own; one told gone ends alone whatever its
+        // exit code; a key on the new one ends the rest.
+        FollowingCase{"AddedGetsARunGoneEndsAlone",
+                      {31, 32},
+                      {Answer::Ends, Answer::Ends, Answer::Ends},
+                      {{500ms, Added(40)}, {800ms, Gone(32)}, {850ms, Ended(1, 1)},
+                       {2000ms, Ended(2, 0)}},
+                      {0, 0},
+                      {"start 0", "start 1", "start 2", "ended 1", "ended 2", "stop 0 0",
+                       "ended 0"}},
+        // A run whose window went with its monitor says so by its exit code, before the
+        // monitor is told gone (or when it never is): it ends alone too.
+        FollowingCase{"GoneByItsOwnCode",
+                      {31, 32},
+                      {Answer::Ends, Answer::Ends},
+                      {{600ms, Ended(0, saver::kMonitorGone)}, {900ms, Signal(SIGTERM)}},
+                      {0, SIGTERM},
+                      {"start 0", "start 1", "ended 0", "stop 1 " + std::to_string(SIGTERM),
+                       "ended 1"}},
+        // Every monitor gone is no end: the next one that comes gets a run.
+        FollowingCase{"NoRunLeftWaitsForAMonitor",
+                      {31},
+                      {Answer::Ends, Answer::Ends},
+                      {{300ms, Ended(0, saver::kMonitorGone)}, {1000ms, Added(33)},
+                       {1500ms, Ended(1, 0)}},
+                      {0, 0},
+                      {"start 0", "ended 0", "start 1", "ended 1"}},
+        // Once the runs are asked to end, a monitor that comes gets none.
+        FollowingCase{"NoRunStartsWhileEnding",
+                      {31, 32},
+                      {Answer::Ends, Answer::Ends, Answer::Ends},
+                      {{400ms, Ended(0, 0)}, {405ms, Added(50)}},
+                      {0, 0},
+                      {"start 0", "start 1", "ended 0", "stop 1 0", "ended 1"}},
+        // The display lost: every run ends, the display's exit code is the run's.
+        FollowingCase{"DisplayFailedEndsEveryRun",
+                      {31, 32},
+                      {Answer::Ends, Answer::Ends},
+                      {{700ms, Failed(1)}},
+                      {1, 0},
+                      {"start 0", "start 1", "stop 0 0", "stop 1 0", "ended 0", "ended 1"}}),
+    [](const ::testing::TestParamInfo<FollowingCase>& param) { return param.param.Name; });
 
 // ---- Whole runs on two scripted monitors, each run in a thread with a headless backend.
 
@@ -329,6 +431,124 @@ TEST(SaverMonitors, TwoMonitorsTwoRainsOneKeyEndsBoth) {
     }
     // Their own seeds: other columns, other lengths, in the part both monitors have.
     EXPECT_NE(seen[0].Slots, seen[1].Slots);
+}
+
+// Outputs that come and go, each output's run in a thread with a headless backend: two at the
+// start, a third that comes (a rain of its own, grown to it), the second's window closed by the
+// display as its output goes (that run ends alone, the others go on), then a key on the third
+// ends the rest.
+TEST(SaverMonitors, OutputsComeAndGoAKeyEndsTheRest) {
+    saver::ClearStopRequest();
+    auto output = [](ui::TRect area, int scale, std::uint32_t id) {
+        ui::Monitor monitor{area, scale, false};
+        monitor.Id = id;
+        return monitor;
+    };
+    const std::vector<ui::Monitor> monitors{output({0, 0, 1280, 720}, 1, 31),
+                                            output({0, 0, 1280, 720}, 2, 32)};
+    const ui::Monitor third = output({0, 0, 1600, 900}, 1, 40);
+    saver::SaverSettings settings;
+    settings.ColumnCount = 40; // 800 x 600
+    settings.RowCount = 35;
+    settings.SpinCount = 1000;
+    const RainGrid preset{settings.ColumnCount, settings.RowCount};
+
+    Meeting pictures(2); // the first output's and the third's
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool secondEnded = false;
+    std::vector<Seen> seen(3);
+    std::vector<std::ostringstream> messages(3);
+    std::optional<saver::ThreadMonitorRuns> runs;
+    runs.emplace(
+        [&](const saver::MonitorRunPlace& place, saver::RunStop& stop) {
+            const bool pictured = place.Index != 1;
+            bool arrived = !pictured;
+            struct Leave {
+                Meeting& meeting;
+                bool& arrived;
+                ~Leave() {
+                    if (!arrived) {
+                        meeting.Arrive(false);
+                    }
+                }
+            } leave{pictures, arrived};
+            ui::headless::HeadlessBackend backend({1600, 900});
+            backend.MonitorList = {place.Monitor};
+            Seen& mine = seen[place.Index];
+            auto rain = [&backend] {
+                return dynamic_cast<saver::TSaverRain*>(backend.Windows().front().Form);
+            };
+            if (place.Index == 1) {
+                backend.At(1s, [&] { backend.DestroyWindow(*rain()); });
+            } else {
+                backend.At(2s, [&] {
+                    saver::TSaverRain* form = rain();
+                    ASSERT_NE(form, nullptr);
+                    const ui::headless::HeadlessBackend::Window& window = backend.Windows().front();
+                    mine.Taken = true;
+                    mine.Window = {window.Screen.Width(), window.Screen.Height()};
+                    mine.Grid = {form->ColumnCount, form->RowCount};
+                    mine.Slots = LitSlots(window.Screen, 1280, 720);
+                    mine.LitRightOfPreset = LitBeyond(window.Screen, 800);
+                    arrived = true;
+                    pictures.Arrive(true);
+                });
+            }
+            if (place.Index == 2) {
+                // The key comes once the second output's run has ended: what the supervisor
+                // did with that end is told before this one.
+                backend.At(3s, [&] {
+                    {
+                        std::unique_lock lock(mutex);
+                        changed.wait_for(lock, 60s, [&] { return secondEnded; });
+                    }
+                    backend.Key(*rain(), 'A');
+                });
+            }
+            backend.At(5s, [&] { runs->Idle(stop); });
+            saver::SaverBackend saverBackend(backend, messages[place.Index]);
+            mine.Code = saver::RunMonitor(saverBackend, "/usr/bin/pluie-saver", settings, place,
+                                          saver::RunWindow::Layer, stop, 4242);
+            if (place.Index == 1) {
+                std::lock_guard lock(mutex);
+                secondEnded = true;
+                changed.notify_all();
+            }
+            return mine.Code;
+        },
+        true);
+    Event added;
+    added.What = Event::Kind::MonitorAdded;
+    added.Monitor = third;
+    runs->Tell(added);
+    runs->Tell(Gone(32));
+    const saver::MonitorRunsEnd end = [&] {
+        try {
+            return saver::SuperviseMonitorRuns(*runs, monitors);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+            return saver::MonitorRunsEnd{-1, -1};
+        }
+    }();
+    runs.reset();
+
+    EXPECT_EQ(end.Code, 0);
+    EXPECT_EQ(end.Signal, 0);
+    EXPECT_EQ(seen[1].Code, saver::kMonitorGone) << "the output gone took its rain";
+    EXPECT_EQ(seen[2].Code, 0) << "the key's output ends by itself";
+    EXPECT_EQ(seen[0].Code, saver::kEndedWithAnother) << "the first one with it";
+    const ui::TSize sizes[] = {{1280, 720}, {0, 0}, {1600, 900}};
+    for (std::size_t i : {0u, 2u}) {
+        SCOPED_TRACE("output " + std::to_string(i + 1));
+        ASSERT_TRUE(seen[i].Taken);
+        EXPECT_TRUE(messages[i].str().empty()) << messages[i].str();
+        EXPECT_EQ(seen[i].Window.Width, sizes[i].Width);
+        EXPECT_EQ(seen[i].Window.Height, sizes[i].Height);
+        EXPECT_EQ(seen[i].Grid, GridGrownTo(preset, sizes[i]));
+        EXPECT_GT(seen[i].LitRightOfPreset, 1000) << "rain right of the preset's grid";
+    }
+    EXPECT_NE(seen[0].Slots, seen[2].Slots);
 }
 
 } // namespace
