@@ -49,12 +49,27 @@ SaverOptions ParseSaverOptions(std::span<const std::string_view> args, const cha
                 out.Error = "identifiant de fenêtre invalide : " + std::string(value);
                 return out;
             }
+        } else if (arg == "-wayland" || arg == "--wayland" || arg == "-x11" || arg == "--x11") {
+            const DisplayPath path = arg.ends_with("wayland") ? DisplayPath::Wayland
+                                                              : DisplayPath::X11;
+            if (out.Path != DisplayPath::FromEnvironment && out.Path != path) {
+                out.Error = "les options --wayland et --x11 s'excluent";
+                return out;
+            }
+            out.Path = path;
         } else if (arg == "-h" || arg == "-help" || arg == "--help") {
             out.Help = true;
         } else {
             out.Error = "option inconnue : " + std::string(arg);
             return out;
         }
+    }
+    // The Wayland path draws on surfaces of its own, never in a window given.
+    if (out.Path == DisplayPath::Wayland) {
+        if (given || root) {
+            out.Error = "l'option --wayland ne va pas avec une fenêtre donnée (-root, -window-id)";
+        }
+        return out;
     }
     if (given) {
         out.Where = Target::Given;
@@ -78,17 +93,40 @@ SaverOptions ParseSaverOptions(std::span<const std::string_view> args, const cha
     return out;
 }
 
+DisplayPath FirstPath(const SaverOptions& options, const char* waylandDisplay) {
+    if (options.Path != DisplayPath::FromEnvironment) {
+        return options.Path;
+    }
+    const bool compositor = waylandDisplay != nullptr && *waylandDisplay != '\0';
+    return compositor && options.Where == Target::OwnWindow ? DisplayPath::Wayland
+                                                            : DisplayPath::X11;
+}
+
+bool FallsBackToX11(const SaverOptions& options, const char* xDisplay) {
+    if (options.Path == DisplayPath::Wayland) {
+        return false;
+    }
+    return options.Display.has_value() || (xDisplay != nullptr && *xDisplay != '\0');
+}
+
 std::string SaverUsage(const std::string& program) {
     return "usage : " + program +
-           " [-root | -window-id ID] [-display AFFICHAGE]\n"
+           " [-root | -window-id ID] [-display AFFICHAGE] [--wayland | --x11]\n"
            "  -window-id ID  la pluie dans la fenêtre ID (décimal ou 0x hexadécimal)\n"
            "  -root          la pluie dans la fenêtre racine de l'écran\n"
-           "  sans option    une fenêtre plein écran, qu'un clic gauche ou une touche ferme\n"
+           "  sans option    une fenêtre plein écran, qu'un clic gauche ou une touche ferme ;\n"
+           "                 dans une session Wayland (WAYLAND_DISPLAY) dont le compositeur\n"
+           "                 offre la couche de surfaces (layer-shell), une surface par sortie,\n"
+           "                 que ferment une touche, un bouton, la molette, un toucher ou un\n"
+           "                 déplacement du pointeur\n"
+           "  --wayland      toujours les sorties du compositeur Wayland\n"
+           "  --x11          toujours l'affichage X, même dans une session Wayland\n"
            "La variable XSCREENSAVER_WINDOW, quand elle est définie, désigne la fenêtre.\n"
            "Réglages : $XDG_CONFIG_HOME/pluie/Ecran.txt (~/.config/pluie/Ecran.txt).\n"
-           "Code de sortie : 1 quand la pluie ne peut démarrer (fenêtre absente, ou\n"
-           "XSCREENSAVER_WINDOW qui ne désigne aucune fenêtre), 2 pour une ligne de commande\n"
-           "inconnue.\n";
+           "Code de sortie : 1 quand la pluie ne peut démarrer (fenêtre absente,\n"
+           "XSCREENSAVER_WINDOW qui ne désigne aucune fenêtre, compositeur Wayland sans\n"
+           "layer-shell ni affichage X) ou que l'affichage est perdu, 2 pour une ligne de\n"
+           "commande inconnue.\n";
 }
 
 } // namespace saver

@@ -15,8 +15,16 @@ enum class Target {
     Given,     // a window made by someone else (the idle-time daemon, a preview)
 };
 
+// The display the saver draws on: the one the environment says, or the one forced.
+enum class DisplayPath {
+    FromEnvironment,
+    Wayland, // --wayland: surfaces of its own over every output of the Wayland compositor
+    X11,     // --x11: the X display, also in a Wayland session (through its X server)
+};
+
 struct SaverOptions {
     Target Where = Target::OwnWindow;
+    DisplayPath Path = DisplayPath::FromEnvironment;
     std::uint32_t WindowId = 0; // for Target::Given
     bool Help = false;
     // Not empty: the run cannot start as asked; the text says why. Either the command line
@@ -39,6 +47,17 @@ std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 // wins over -root, because the daemon runs its saver with -root and names in that variable the
 // window that stands for the root while it is running.
 SaverOptions ParseSaverOptions(std::span<const std::string_view> args, const char* envWindow);
+
+// The path a start tries first: Wayland when forced, or when no window is given (no window id,
+// no XSCREENSAVER_WINDOW, not -root) and WAYLAND_DISPLAY (waylandDisplay, null when unset)
+// names a compositor; X11 otherwise.
+DisplayPath FirstPath(const SaverOptions& options, const char* waylandDisplay);
+
+// When the Wayland path cannot be taken (no compositor answers, or it offers no layer-shell):
+// whether the X11 path is taken instead, which it is when Wayland was not forced and an X
+// display is named (DISPLAY, xDisplay here, null when unset, or -display). Otherwise the saver
+// says what is missing in one line and ends with exit code 1.
+bool FallsBackToX11(const SaverOptions& options, const char* xDisplay);
 
 // The usage text, one option a line.
 std::string SaverUsage(const std::string& program);

@@ -111,4 +111,85 @@ TEST(SaverOptions, KeepsTheDisplayForTheToolkitAndAsksForHelp) {
     EXPECT_EQ(options.Display, ":7");
 }
 
+// The display a start draws on: what it tries first, by the command line and the environment
+// (WAYLAND_DISPLAY), and whether the X display takes over when the compositor cannot be used
+// (DISPLAY).
+struct PathCase {
+    std::vector<std::string_view> Args;
+    const char* Window;  // XSCREENSAVER_WINDOW
+    const char* Wayland; // WAYLAND_DISPLAY
+    const char* X;       // DISPLAY
+    friend void PrintTo(const PathCase& c, std::ostream* os) {
+        *os << "args";
+        for (std::string_view a : c.Args) {
+            *os << " \"" << a << '"';
+        }
+        *os << ", window " << (c.Window != nullptr ? c.Window : "unset") << ", Wayland "
+            << (c.Wayland != nullptr ? c.Wayland : "unset") << ", X "
+            << (c.X != nullptr ? c.X : "unset");
+    }
+    saver::DisplayPath First;
+    bool FallsBack; // to X11, when First is Wayland and the compositor cannot be used
+    Target Where;
+};
+
+class SaverPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(SaverPathTest, TakesTheDisplayTheSessionGives) {
+    const PathCase& c = GetParam();
+    const saver::SaverOptions options = ParseSaverOptions(c.Args, c.Window);
+    ASSERT_TRUE(options.Error.empty()) << options.Error;
+    EXPECT_EQ(saver::FirstPath(options, c.Wayland), c.First);
+    EXPECT_EQ(options.Where, c.Where);
+    if (c.First == saver::DisplayPath::Wayland) {
+        EXPECT_EQ(saver::FallsBackToX11(options, c.X), c.FallsBack);
+    }
+}
+
+using saver::DisplayPath;
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SaverPathTest,
+    ::testing::Values(
+        // A Wayland session: its outputs, the X display (XWayland) when the compositor offers
+        // no layer-shell; none: nothing to fall back to.
+        PathCase{{}, nullptr, "wayland-1", ":0", DisplayPath::Wayland, true, Target::OwnWindow},
+        PathCase{{}, nullptr, "wayland-1", nullptr, DisplayPath::Wayland, false,
+                 Target::OwnWindow},
+        PathCase{{}, nullptr, "wayland-1", "", DisplayPath::Wayland, false, Target::OwnWindow},
+        PathCase{{"-display", ":3"}, nullptr, "wayland-1", nullptr, DisplayPath::Wayland, true,
+                 Target::OwnWindow},
+        // An X session, or an empty variable: the X display.
+        PathCase{{}, nullptr, nullptr, ":0", DisplayPath::X11, false, Target::OwnWindow},
+        PathCase{{}, nullptr, "", ":0", DisplayPath::X11, false, Target::OwnWindow},
+        // A window given is an X window, whatever the session.
+        PathCase{{"-root"}, nullptr, "wayland-1", ":0", DisplayPath::X11, false, Target::Root},
+        PathCase{{"-window-id", "42"}, nullptr, "wayland-1", ":0", DisplayPath::X11, false,
+                 Target::Given},
+        PathCase{{}, "0x400001", "wayland-1", ":0", DisplayPath::X11, false, Target::Given},
+        // Forced: --x11 in a Wayland session; --wayland without one (its error then says that
+        // no compositor answers), with no fall back even with an X display, and the daemon's
+        // window left unread.
+        PathCase{{"--x11"}, nullptr, "wayland-1", ":0", DisplayPath::X11, false,
+                 Target::OwnWindow},
+        PathCase{{"-x11"}, nullptr, "wayland-1", nullptr, DisplayPath::X11, false,
+                 Target::OwnWindow},
+        PathCase{{"--wayland"}, nullptr, nullptr, ":0", DisplayPath::Wayland, false,
+                 Target::OwnWindow},
+        PathCase{{"--wayland", "--wayland"}, nullptr, "wayland-1", ":0", DisplayPath::Wayland,
+                 false, Target::OwnWindow},
+        PathCase{{"-wayland"}, "0x400001", nullptr, ":0", DisplayPath::Wayland, false,
+                 Target::OwnWindow}));
+
+// The paths exclude each other, and the Wayland path takes no window given.
+TEST(SaverOptions, RefusesAWaylandPathItCannotTake) {
+    const std::vector<std::vector<std::string_view>> lines{
+        {"--wayland", "--x11"}, {"--x11", "-wayland"}, {"--wayland", "-root"},
+        {"-window-id", "42", "--wayland"}};
+    for (const auto& args : lines) {
+        const saver::SaverOptions options = ParseSaverOptions(args, nullptr);
+        EXPECT_FALSE(options.Error.empty()) << args.front() << " " << args.back();
+        EXPECT_FALSE(options.ErrorInEnvironment);
+    }
+}
+
 } // namespace
