@@ -51,6 +51,14 @@ void WatchTheOthers(std::vector<int> ends, RunStop& stop) {
     }).detach();
 }
 
+// Set in a child by SIGUSR1: its monitor went away.
+volatile std::sig_atomic_t leaving = 0;
+
+void OnLeave(int) {
+    leaving = 1;
+    RequestStop();
+}
+
 } // namespace
 
 void EndBySignal(int signal) {
@@ -82,7 +90,10 @@ ForkMonitorRuns::ForkMonitorRuns(std::size_t count, std::vector<int> stopSignals
     for (int signal : stopSignals) {
         sigaddset(&waited_, signal);
     }
-    sigprocmask(SIG_BLOCK, &waited_, &before_);
+    // SIGUSR1 too, so that a child has its handler before it can take one.
+    sigset_t blocked = waited_;
+    sigaddset(&blocked, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &blocked, &before_);
     signals_ = signalfd(-1, &waited_, SFD_CLOEXEC | SFD_NONBLOCK);
     for (std::array<int, 2>& pair : ends_) {
         if (pipe2(pair.data(), O_CLOEXEC) != 0) {
@@ -145,7 +156,13 @@ bool ForkMonitorRuns::Start(std::size_t index, const ui::Monitor& monitor) {
         plain.sa_handler = SIG_DFL;
         sigemptyset(&plain.sa_mask);
         sigaction(SIGCHLD, &plain, nullptr);
-        sigprocmask(SIG_SETMASK, &before_, nullptr);
+        struct sigaction leave {};
+        leave.sa_handler = OnLeave;
+        sigemptyset(&leave.sa_mask);
+        sigaction(SIGUSR1, &leave, nullptr);
+        sigset_t mask = before_;
+        sigdelset(&mask, SIGUSR1);
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
         // The supervisor's own: a child connects to the display on its own.
         if (signals_ >= 0) {
             close(signals_);
@@ -156,9 +173,12 @@ bool ForkMonitorRuns::Start(std::size_t index, const ui::Monitor& monitor) {
         const int own = ends_closed_ ? -1 : ends_[index][1];
         RunStop stop;
         WatchTheOthers(CloseEnds(index), stop);
-        const int code = run_(MonitorRunPlace{monitor, index, 0}, stop);
+        int code = run_(MonitorRunPlace{monitor, index, 0}, stop);
         if (const int signal = StopSignal(); signal != 0) {
             EndBySignal(signal);
+        }
+        if (leaving != 0) {
+            code = kMonitorGone;
         }
         if (code == kMonitorGone && own >= 0) {
             const char byte = 1;
@@ -237,6 +257,12 @@ MonitorRuns::Event ForkMonitorRuns::Wait(std::optional<Clock::time_point> deadli
 void ForkMonitorRuns::Stop(std::size_t index, int signal) {
     if (children_[index] > 0) {
         kill(children_[index], signal == 0 ? SIGTERM : signal);
+    }
+}
+
+void ForkMonitorRuns::Leave(std::size_t index) {
+    if (children_[index] > 0) {
+        kill(children_[index], SIGUSR1);
     }
 }
 

@@ -5,8 +5,8 @@
 // to the supervisor are taken there too. Each child started with the others holds the writing
 // end of a pipe of its own, which its end closes (whatever ends it), and watches the others'
 // reading ends: one monitor's end so ends the others also while the supervisor is stopped. A
-// child whose monitor went away (exit code kMonitorGone) first writes a byte there, so that the
-// others let its end go. A child started later, for a monitor that came, has no pipe: its end
+// child whose monitor went away (exit code kMonitorGone, or SIGUSR1 from the supervisor, told
+// of it) first writes a byte there, so that the others let its end go. A child started later, for a monitor that came, has no pipe: its end
 // reaches the others through the supervisor. A child whose supervisor dies without ending it
 // (SIGKILL, a crash) is killed with it.
 
@@ -51,6 +51,8 @@ public:
     Event Wait(std::optional<Clock::time_point> deadline) override;
     void Stop(std::size_t index, int signal) override;
     void Kill(std::size_t index) override;
+    // SIGUSR1, which the child takes for its monitor gone: it ends with kMonitorGone.
+    void Leave(std::size_t index) override;
     Clock::time_point Now() override { return Clock::now(); }
 
 private:

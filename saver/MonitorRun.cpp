@@ -94,11 +94,12 @@ MonitorRunsEnd SuperviseMonitorRuns(MonitorRuns& runs, const std::vector<ui::Mon
             }
             break;
         case MonitorRuns::Event::Kind::MonitorGone:
-            // Its run ends as its window goes with the monitor; whatever it ends with then is
-            // that run's end alone.
+            // Its run ends alone, whatever it ends with: asked to, in case its window does not
+            // go with the monitor.
             for (std::size_t run : going) {
-                if (placed[run].Id == event.Monitor.Id) {
+                if (placed[run].Id == event.Monitor.Id && !alone[run]) {
                     alone[run] = true;
+                    runs.Leave(run);
                 }
             }
             break;

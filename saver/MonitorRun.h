@@ -87,6 +87,8 @@ public:
     virtual void Stop(std::size_t index, int signal) = 0;
     // Ends a run that has not ended when asked, at once.
     virtual void Kill(std::size_t index) = 0;
+    // Asks a run whose monitor went away to end, alone: the other runs go on.
+    virtual void Leave(std::size_t index) { Stop(index, 0); }
     virtual Clock::time_point Now() = 0;
     // True when the platform tells of monitors that come and go while the runs go on (Wayland's
     // outputs): the supervisor then goes on while no run is going, waiting for a monitor.
@@ -103,8 +105,9 @@ struct MonitorRunsEnd {
 // run. The runs that have not ended kRunsGrace after the first request are killed. A run that
 // cannot be started ends the others too, exit code 1.
 // Where monitors come and go: a monitor added gets a run (numbered after those before it) until
-// the runs are asked to end; a run whose monitor went away (its exit code kMonitorGone, or its
-// monitor told gone) ends alone, whatever its exit code; the display failed ends every run.
+// the runs are asked to end; a run whose monitor went away ends alone, whatever its exit code:
+// one that ends with kMonitorGone, and one whose monitor is told gone, which is asked to leave;
+// the display failed ends every run.
 MonitorRunsEnd SuperviseMonitorRuns(MonitorRuns& runs, const std::vector<ui::Monitor>& monitors);
 
 // The runs as threads of this process (for tests): each thread calls run with its monitor's

@@ -78,6 +78,14 @@ public:
             script_.push_back({Elapsed() + 10ms, Event{Event::Kind::Ended, index, code, 0}});
         }
     }
+    void Leave(std::size_t index) override {
+        Log.push_back("leave " + std::to_string(index));
+        if (answers_.at(index) == Answer::Ends && !asked_[index]) {
+            asked_[index] = true;
+            script_.push_back(
+                {Elapsed() + 10ms, Event{Event::Kind::Ended, index, saver::kMonitorGone, 0}});
+        }
+    }
     void Kill(std::size_t index) override {
         Log.push_back("kill " + std::to_string(index) + " at " +
                       std::to_string(Elapsed().count()));
@@ -243,16 +251,24 @@ TEST_P(SupervisorOfOutputs, RunsFollowTheMonitors) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SupervisorOfOutputs,
     ::testing::Values(
-        // A monitor that comes gets a run of its own; one told gone ends alone whatever its
-        // exit code; a key on the new one ends the rest.
+        // A monitor that comes gets a run of its own; one told gone is asked to leave and
+        // ends alone, whatever its exit code; a key on the new one ends the rest.
         FollowingCase{"AddedGetsARunGoneEndsAlone",
                       {31, 32},
-                      {Answer::Ends, Answer::Ends, Answer::Ends},
+                      {Answer::Ends, Answer::Stuck, Answer::Ends},
                       {{500ms, Added(40)}, {800ms, Gone(32)}, {850ms, Ended(1, 1)},
                        {2000ms, Ended(2, 0)}},
                       {0, 0},
-                      {"start 0", "start 1", "start 2", "ended 1", "ended 2", "stop 0 0",
-                       "ended 0"}},
+                      {"start 0", "start 1", "start 2", "leave 1", "ended 1", "ended 2",
+                       "stop 0 0", "ended 0"}},
+        // One that leaves when asked.
+        FollowingCase{"GoneLeavesWhenAsked",
+                      {31, 32},
+                      {Answer::Ends, Answer::Ends},
+                      {{800ms, Gone(31)}, {2000ms, Signal(SIGHUP)}},
+                      {0, SIGHUP},
+                      {"start 0", "start 1", "leave 0", "ended 0",
+                       "stop 1 " + std::to_string(SIGHUP), "ended 1"}},
         // A run whose window went with its monitor says so by its exit code, before the
         // monitor is told gone (or when it never is): it ends alone too.
         FollowingCase{"GoneByItsOwnCode",
@@ -522,7 +538,6 @@ TEST(SaverMonitors, OutputsComeAndGoAKeyEndsTheRest) {
     added.What = Event::Kind::MonitorAdded;
     added.Monitor = third;
     runs->Tell(added);
-    runs->Tell(Gone(32));
     const saver::MonitorRunsEnd end = [&] {
         try {
             return saver::SuperviseMonitorRuns(*runs, monitors);
