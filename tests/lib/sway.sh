@@ -75,7 +75,7 @@ start_sway() {
     SWAY_SOCKET=""
     local pid
     start_wl_user pid "$WORK/sway.log" env WLR_BACKENDS=headless WLR_RENDERER=pixman \
-        WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS="$count" sway --config "$config"
+        WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS="$count" sway ${SWAY_DEBUG:+-d} --config "$config"
     SWAY_PID=$pid
     for _ in $(seq 150); do
         if ! kill -0 "$SWAY_PID" 2>/dev/null; then break; fi

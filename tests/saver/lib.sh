@@ -36,26 +36,3 @@ settings_folder() {
 STOP_SIGNALS_BLOCKED=(/usr/bin/python3 -c 'import os, signal, sys
 signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM, signal.SIGINT, signal.SIGHUP})
 os.execv(sys.argv[1], sys.argv[1:])')
-
-# The x offsets, from the left of region $2 (WxH+X+Y) of image $1, of the pixel columns that
-# hold a lit pixel, one a line.
-lit_columns() {
-    local width=${2%%x*}
-    "$CONVERT" "$1" -crop "$2" +repage -alpha off -fill white +opaque black -colorspace gray \
-        -scale "${width}x1!" -depth 16 txt:- |
-        awk -F'[,:() ]+' 'NR > 1 && $3 != 0 { print $1 }'
-}
-
-# Checks that the lit pixel columns of region $2 of image $1 lie in column slots of $3 pixels
-# with strips of $4 pixels between them, and that lit pixels reach past the slot's first
-# $5 pixels (so that the slots are that wide, not narrower ones on the same pitch). $6 names
-# the check.
-check_slots() {
-    local image=$1 region=$2 slot=$3 strip=$4 past=$5 what=$6
-    local columns pitch=$(($3 + $4))
-    columns=$(lit_columns "$image" "$region")
-    expect_eq "$what: lit columns in the strips" \
-        "$(awk -v p="$pitch" -v s="$slot" '$1 % p >= s' <<<"$columns" | wc -l)" 0
-    expect_ge "$what: lit columns past $past pixels of a slot" \
-        "$(awk -v p="$pitch" -v s="$past" '$1 % p >= s' <<<"$columns" | wc -l)" 1
-}
