@@ -1,7 +1,8 @@
 #pragma once
-// The small interface between the class library and a windowing system. Three
+// The small interface between the class library and a windowing system. Four
 // implementations: ui/headless (virtual clock, pixels in memory, scripted input), ui/qt (the
-// Linux desktop) and ui/win32 (Windows); ui/Forwarding.h is the base of a wrapper around one.
+// Linux desktop), ui/win32 (Windows) and ui/wayland (the saver's surfaces on a Wayland
+// compositor); ui/Forwarding.h is the base of a wrapper around one.
 //
 // The library keeps all state (texts, positions, pixels); a backend mirrors it on screen and
 // reports what the user does, and what the system asks to be painted again, as WindowEvents.
