@@ -8,6 +8,7 @@
 #include "ui/win32/Win32Internal.h"
 
 #include "saver/SaverRain.h"
+#include "tests/win32/RunLoop.h"
 #include "ui/Backend.h"
 #include "ui/Forms.h"
 #include "ui/Timer.h"
@@ -103,14 +104,7 @@ protected:
     }
     // Runs the library's loop until `done` holds or `seconds` have passed.
     bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            app.HandleMessage();
-        }
-        return true;
+        return testsupport::RunUntil(app, done, seconds);
     }
     void Settle(double seconds = 0.3) {
         RunUntil([] { return false; }, seconds);

@@ -8,6 +8,7 @@
 // may be one of the macros that windows.h defines.
 #include "ui/win32/Win32Internal.h"
 
+#include "tests/win32/RunLoop.h"
 #include "ui/Backend.h"
 #include "ui/Classes.h"
 #include "ui/Clock.h"
@@ -125,14 +126,7 @@ protected:
     }
     // Runs the library's loop until `done` holds or `seconds` have passed.
     bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            app.HandleMessage();
-        }
-        return true;
+        return testsupport::RunUntil(app, done, seconds);
     }
     // Runs the loop for a while (lets the system deliver what was posted).
     void Settle(double seconds = 0.2) {
