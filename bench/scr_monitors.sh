@@ -18,10 +18,18 @@ source "$repo/tests/lib/wine.sh"
 source "$repo/bench/lib.sh"
 start_wine_session "$build/pluie.scr"
 
-# The Windows processes of the run: the first monitor's, then the others' ("/s /m:").
+# The Windows processes that draw the run, one per monitor, the first monitor's first: over
+# several monitors the runs that the first process started ("/s /m:", by their place in the
+# list), which draws nothing itself; on one, that process.
 scr_processes() {
-    pgrep -f 'pluie\.scr /s$' | head -n1
-    pgrep -f 'pluie\.scr /s /m:' || true
+    local runs
+    runs=$(pgrep -af 'pluie\.scr /s /m:' || true)
+    if [ -n "$runs" ]; then
+        echo "$runs" | sed -E 's#^([0-9]+) .*/m:([^,]*,){4}([0-9]+),.*#\3 \1#' | sort -n |
+            cut -d' ' -f2
+    else
+        pgrep -f 'pluie\.scr /s$' | head -n1
+    fi
 }
 
 start_xvfb 2600x900x24

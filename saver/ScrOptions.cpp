@@ -45,21 +45,21 @@ std::optional<ScrMonitor> ParseMonitor(std::string_view text) {
     const auto top = Number<std::int32_t>(fields[1], -kScrFarthest, kScrFarthest);
     const auto width = Number<std::int32_t>(fields[2], 1, kScrLargestMonitor);
     const auto height = Number<std::int32_t>(fields[3], 1, kScrLargestMonitor);
-    const auto index = Number<std::uint32_t>(fields[4], 1, 1024);
+    const auto index = Number<std::uint32_t>(fields[4], 0, 1023);
     // A handle's value is a pointer's: those that read as negative are the pseudo-handles
     // (-1 is the current process itself, -2 its current thread), which a process always has,
     // so that a run started by hand with them would wait for itself and never end.
     constexpr std::uint64_t kLastHandle = std::numeric_limits<std::int64_t>::max();
     const auto event = Number<std::uint64_t>(fields[5], 1, kLastHandle);
-    const auto leader = Number<std::uint64_t>(fields[6], 1, kLastHandle);
-    if (!left || !top || !width || !height || !index || !event || !leader ||
+    const auto supervisor = Number<std::uint64_t>(fields[6], 1, kLastHandle);
+    if (!left || !top || !width || !height || !index || !event || !supervisor ||
         *left + *width > kScrFarthest || *top + *height > kScrFarthest) {
         return std::nullopt;
     }
-    return ScrMonitor{*left, *top, *width, *height, *index, *event, *leader};
+    return ScrMonitor{*left, *top, *width, *height, *index, *event, *supervisor};
 }
 
-// "/m:..." or "-M:...": the argument of one more monitor, else nullopt.
+// "/m:..." or "-M:...": the argument of one monitor's run, else nullopt.
 std::optional<std::string_view> MonitorValue(std::string_view arg) {
     if (arg.size() < 3 || (arg[0] != '/' && arg[0] != '-') || (arg[1] | 0x20) != 'm' ||
         arg[2] != ':') {
@@ -74,7 +74,7 @@ std::string ScrMonitorArgument(const ScrMonitor& m) {
     return "/m:" + std::to_string(m.Left) + "," + std::to_string(m.Top) + "," +
            std::to_string(m.Width) + "," + std::to_string(m.Height) + "," +
            std::to_string(m.Index) + "," + std::to_string(m.EndEvent) + "," +
-           std::to_string(m.Leader);
+           std::to_string(m.Supervisor);
 }
 
 ScrOptions ParseScrOptions(std::span<const std::string_view> args) {

@@ -15,11 +15,11 @@ enum class ScrMode {
     Preview,    // "/p HWND": the rain in the system's small preview window
 };
 
-// One more monitor of a full-screen run: the saver started by the system draws on the first
-// monitor and starts itself once for each of the others with "/s /m:LEFT,TOP,WIDTH,HEIGHT,
-// INDEX,EVENT,LEADER": the monitor's rectangle on the desktop, its place in the list (1 for
-// the second monitor), and two handles it inherits, the event that ends every window of the
-// run and the process that started it.
+// One monitor's run of a full-screen run over several monitors: the saver started by the system
+// supervises the run and draws nothing; it starts itself once for each monitor with "/s /m:LEFT,
+// TOP,WIDTH,HEIGHT,INDEX,EVENT,SUPERVISOR": the monitor's rectangle on the desktop, its place in
+// the list (0 for the first monitor, whose window takes the keyboard, at most 1023), and two
+// handles it inherits, the event that ends every monitor's run and the supervisor's process.
 //
 // The bounds of a monitor that ParseScrOptions reads: no edge farther than kScrFarthest from
 // the primary monitor's corner in any direction (the desktop's places travel in 16 bits in
@@ -36,7 +36,7 @@ struct ScrMonitor {
     std::int32_t Height = 0;
     std::uint32_t Index = 0;
     std::uint64_t EndEvent = 0;
-    std::uint64_t Leader = 0;
+    std::uint64_t Supervisor = 0;
 
     friend bool operator==(const ScrMonitor&, const ScrMonitor&) = default;
 };
@@ -45,7 +45,7 @@ struct ScrOptions {
     ScrMode Mode = ScrMode::Configure;
     // The preview's parent window, or the window that the dialog belongs to (0: none).
     std::uint32_t Window = 0;
-    // Set for the run of one more monitor (FullScreen only).
+    // Set for the run of one monitor under the supervisor (FullScreen only).
     std::optional<ScrMonitor> Monitor;
     std::string Error; // not empty: the command line cannot be used; the text says why
 };
@@ -53,7 +53,7 @@ struct ScrOptions {
 // The arguments after the program name. The letter may be upper or lower case and come after
 // "/" or "-"; a window handle in decimal (or 0x hexadecimal) follows it after ":" or as the
 // next argument ("/p 1234", "/p:1234"). "/p" needs one, "/c" may have one, "/s" has none but
-// may be followed by the "/m:" argument of one more monitor (see ScrMonitor).
+// may be followed by the "/m:" argument of one monitor's run (see ScrMonitor).
 ScrOptions ParseScrOptions(std::span<const std::string_view> args);
 
 // The "/m:" argument that ParseScrOptions reads back as monitor.

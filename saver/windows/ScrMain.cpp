@@ -9,11 +9,12 @@
 // settings dialog unaware, so that the system stretches it as it does the program's and its
 // pixel layout stays the one it was drawn for.
 
+#include "saver/MonitorRun.h"
 #include "saver/SaverDialog.h"
 #include "saver/SaverRain.h"
 #include "saver/SaverSettings.h"
 #include "saver/ScrOptions.h"
-#include "saver/windows/ScrMonitors.h"
+#include "saver/windows/ProcessMonitorRuns.h"
 #include "settings/Presets.h"
 #include "settings/SettingsFile.h"
 #include "settings/windows/AppDataSettings.h"
@@ -106,39 +107,45 @@ saver::SaverSettings ReadSettings(ui::win32::Win32Backend& win32,
     return settings;
 }
 
-// "/s": the first process draws on the primary monitor and starts one more process for each
-// of the others (ScrMonitors.h); "/s /m:..." is one of those. Each process's window covers its
-// monitor; the first one's takes the keyboard.
+// The rain of "/s" on one monitor, in this process, until what ends a full-screen run or stop:
+// the whole run on a single monitor, or one monitor's run under the supervisor.
+int RunOnMonitor(ui::win32::Win32Backend& win32, const std::filesystem::path& folder,
+                 const saver::MonitorRunPlace& place, saver::RunStop& stop) {
+    const int scale = place.Monitor.Scale;
+    const ui::TSize screen{(place.Monitor.Area.Width() + scale - 1) / scale,
+                           (place.Monitor.Area.Height() + scale - 1) / scale};
+    // Said once, by the first monitor's run.
+    const saver::SaverSettings settings = ReadSettings(win32, folder, place.Index == 0, screen);
+    saver::SaverBackend backend(win32, std::cerr);
+    // The monitors' processes start in the same second: their process ids tell their seeds
+    // apart.
+    return saver::RunMonitor(backend, ui::win32::ExecutablePath(), settings, place,
+                             saver::RunWindow::FullScreen, stop, GetCurrentProcessId());
+}
+
+// "/s": on a single monitor, the run in this process; over several, this process is the
+// supervisor (saver/MonitorRun.h), which draws nothing and starts one process per monitor,
+// the first included ("/s /m:...", saver/windows/ProcessMonitorRuns.h). The first monitor's
+// window takes the keyboard.
 int FullScreen(ui::win32::Win32Backend& win32, const std::filesystem::path& folder,
                const std::optional<saver::ScrMonitor>& monitor) {
-    ui::Monitor covered;
-    std::unique_ptr<saver::windows::MonitorGroup> group;
+    saver::RunStop stop;
     if (monitor) {
+        ui::Monitor covered;
         covered.Area = ui::TRect{monitor->Left, monitor->Top, monitor->Left + monitor->Width,
                                  monitor->Top + monitor->Height};
         covered.Scale =
             ui::WholePixelScaleOfDpi(ui::win32::MonitorDpi(monitor->Left, monitor->Top));
-        group = std::make_unique<saver::windows::MonitorGroup>(*monitor);
-    } else {
-        const std::vector<ui::Monitor> monitors = win32.Monitors();
-        covered = monitors.front();
-        if (monitors.size() > 1) {
-            group = std::make_unique<saver::windows::MonitorGroup>(monitors, std::cerr);
-        }
+        // Outlives the run: its end, whatever ended the run, ends the other monitors'.
+        const saver::windows::SupervisedRun supervised(*monitor, stop);
+        return RunOnMonitor(win32, folder, {covered, monitor->Index, supervised.Group()}, stop);
     }
-    const ui::WindowPlace place =
-        ui::WindowPlace::Covering(covered, !monitor, group ? group->Run() : 0u);
-    const int scale = covered.Scale;
-    const ui::TSize screen{(covered.Area.Width() + scale - 1) / scale,
-                           (covered.Area.Height() + scale - 1) / scale};
-    const saver::SaverSettings settings = ReadSettings(win32, folder, !monitor, screen);
-    saver::SaverBackend backend(win32, std::cerr);
-    ui::TApplication app(backend, ui::win32::ExecutablePath());
-    // The group outlives the run: its end, whatever ended the run, ends the other monitors'.
-    // The monitors' processes start in the same second: their process ids tell their seeds
-    // apart.
-    return saver::RunSaver(app, settings, place, saver::EndRules::Of(saver::RunWindow::FullScreen),
-                           {GetCurrentProcessId(), monitor ? monitor->Index : 0u});
+    const std::vector<ui::Monitor> monitors = win32.Monitors();
+    if (monitors.size() == 1) {
+        return RunOnMonitor(win32, folder, {monitors.front(), 0, 0}, stop);
+    }
+    saver::windows::ProcessMonitorRuns runs(std::cerr, kProgram);
+    return saver::SuperviseMonitorRuns(runs, monitors).Code;
 }
 
 } // namespace
@@ -147,7 +154,7 @@ int main() {
     const std::vector<std::string> args = Arguments();
     const std::vector<std::string_view> views(args.begin(), args.end());
     saver::ScrOptions options = saver::ParseScrOptions(views);
-    // A monitor that the desktop does not hold is none that the first process passes.
+    // A monitor that the desktop does not hold is none that the supervisor passes.
     if (options.Error.empty() && options.Monitor &&
         !saver::windows::OnTheDesktop(*options.Monitor)) {
         options.Error = "moniteur hors du bureau : " + saver::ScrMonitorArgument(*options.Monitor);

@@ -100,7 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
         MonitorCase{"FieldMissing", {"/s", "/m:0,0,1280,1024,1,124"}, std::nullopt},
         MonitorCase{"FieldTooMany", {"/s", "/m:0,0,1280,1024,1,124,88,9"}, std::nullopt},
         MonitorCase{"NoWidth", {"/s", "/m:0,0,0,1024,1,124,88"}, std::nullopt},
-        MonitorCase{"FirstMonitor", {"/s", "/m:0,0,1280,1024,0,124,88"}, std::nullopt},
+        // The first monitor's run is one of the supervisor's too; 1023 is the last place.
+        MonitorCase{"FirstMonitorsRun",
+                    {"/s", "/m:0,0,1280,1024,0,124,88"},
+                    saver::ScrMonitor{0, 0, 1280, 1024, 0, 124, 88}},
+        MonitorCase{"PastTheLastPlace", {"/s", "/m:0,0,1280,1024,1024,124,88"}, std::nullopt},
         MonitorCase{"NoEvent", {"/s", "/m:0,0,1280,1024,1,0,88"}, std::nullopt},
         MonitorCase{"SignedHandle", {"/s", "/m:0,0,1280,1024,1,124,-88"}, std::nullopt},
         MonitorCase{"NotANumber", {"/s", "/m:0,0,1280,1024,1,1x4,88"}, std::nullopt},

@@ -58,7 +58,7 @@ protected:
     ~SaverWindowsTest() override { saver::ClearStopRequest(); }
 
     // The saver's rain, its window covering the primary monitor and taking the keyboard, with
-    // the rules of a full-screen run, as the first process of pluie.scr /s has it; shown, its
+    // the rules of a full-screen run, as the first monitor's run of pluie.scr /s has it; shown, its
     // first ticks drawn.
     saver::TSaverRain* StartRain() {
         covering = ui::WindowPlace::Covering(win32.Monitors().front(), true);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # pluie.scr /s on a desktop of three monitors (three Xinerama heads of a nested X server, which
-# Wine reads as three monitors): one process per monitor, the first one having started the
-# other two. Whichever process ends, in whatever way, ends them all: with the process of the
+# Wine reads as three monitors): one process per monitor, started by the first process, which
+# watches them. Whichever process ends, in whatever way, ends them all: with the process of the
 # second monitor killed (SIGKILL, which lets it say nothing to the others), and in another run
 # with the first process killed, every process of the run ends and no rain window is left, within
-# a generous bound. The first process, when it is not the one killed, ends with exit code 0.
+# a generous bound. The first process, when it is not the one killed, ends with exit code 0 (the
+# killed process's, as Wine gives it: a Windows process cannot tell a kill from an exit).
 # Usage: scr_kill.sh path/to/pluie.scr
 source "$(dirname "$0")/scr_lib.sh"
 
@@ -18,7 +19,7 @@ start_xephyr -extension RANDR "${W}x${H}" "${W}x${H}" "${W}x${H}" ||
 scr_settings_dir
 scr_settings '0\r\n3\r\n'
 
-# The Linux process of the run's monitor $1 (2 or 3; the first is PLUIE_PID), if it runs.
+# The Linux process of the run's monitor $1 (2 or 3), if it runs.
 monitor_process() {
     scr_processes "pluie\.scr.*/s /m:$((($1 - 1) * W)),0,${W},${H},$(($1 - 1)),"
 }
@@ -39,7 +40,8 @@ run_gone() {
     [ -z "$(rain_windows)" ]
 }
 
-# run_killing MONITOR: a run whose process of monitor MONITOR (1: the first process) is killed.
+# run_killing MONITOR: a run whose process of monitor MONITOR (1: the first process, PLUIE_PID)
+# is killed.
 run_killing() {
     local victim=$1 monitor
     xdotool mousemove 300 200
