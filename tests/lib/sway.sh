@@ -130,9 +130,12 @@ grim_output() {
     as_wl_user grim -o "$1" - >"$2" && [ -s "$2" ]
 }
 
-# wl_key KEY...: presses and releases the keys through a virtual keyboard (wtype -k).
+# wl_key KEY...: presses and releases the keys through a virtual keyboard (wtype -k). With no
+# input devices the seat has a keyboard only while wtype's virtual one exists, and a client
+# asks for its keyboard when the seat tells it so: a key sent at once would reach no client,
+# so the keys come half a second after the virtual keyboard appears.
 wl_key() {
-    local args=() key
+    local args=(-s 500) key
     for key in "$@"; do args+=(-k "$key"); done
     as_wl_user wtype "${args[@]}"
 }

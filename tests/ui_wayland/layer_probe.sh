@@ -100,9 +100,7 @@ probe_says() { poll 10 grep -qE "$1" "$WORK/probe.log"; }
 added=$(create_output) || fail "sway made no output"
 probe_says '^added [0-9]+ [0-9]+x[0-9]+ scale 1$' || fail "the watch did not see the new output $added"
 
-# With no input devices the seat has no keyboard until wtype's virtual one appears; the probe
-# takes the keyboard when the seat says it has one, so the key comes half a second later.
-as_wl_user wtype -s 500 -k Return
+wl_key Return
 status=0
 for _ in $(seq 50); do kill -0 "$PROBE_PID" 2>/dev/null || break; sleep 0.1; done
 wait "$PROBE_PID" || status=$?
