@@ -36,6 +36,7 @@ struct Connection::Seat {
     wl_keyboard* Keyboard = nullptr;
     wl_touch* Touch = nullptr;
     wl_surface* PointerOn = nullptr;
+    int PointerX = 0, PointerY = 0; // where it is on that surface, in the form's pixels
     wl_surface* KeyboardOn = nullptr;
     std::array<std::int32_t, 2> Discrete{}; // steps of the frame's axes, before their motion
     struct TouchPoint {
@@ -165,21 +166,25 @@ struct ConnectionListeners {
                              wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
         auto* s = static_cast<Connection::Seat*>(data);
         s->PointerOn = surface;
+        s->PointerX = FormPixel(x);
+        s->PointerY = FormPixel(y);
         TForm* form = s->Owner->FormOf(surface);
         if (form == nullptr) {
             return;
         }
         // No cursor over the rain: a null surface hides it while the pointer is on ours.
         wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
-        s->Owner->Queue(WindowEvent::PointerMoved(*form, FormPixel(x), FormPixel(y)));
+        s->Owner->Queue(WindowEvent::PointerMoved(*form, s->PointerX, s->PointerY));
     }
     static void PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
         static_cast<Connection::Seat*>(data)->PointerOn = nullptr;
     }
     static void Motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
         auto* s = static_cast<Connection::Seat*>(data);
+        s->PointerX = FormPixel(x);
+        s->PointerY = FormPixel(y);
         if (TForm* form = s->Owner->FormOf(s->PointerOn)) {
-            s->Owner->Queue(WindowEvent::PointerMoved(*form, FormPixel(x), FormPixel(y)));
+            s->Owner->Queue(WindowEvent::PointerMoved(*form, s->PointerX, s->PointerY));
         }
     }
     static void Button(void* data, wl_pointer*, std::uint32_t, std::uint32_t,
@@ -189,12 +194,11 @@ struct ConnectionListeners {
         if (form == nullptr) {
             return;
         }
-        // The library's events carry the place; a button's event has none, and a press
-        // ends a saver wherever it is.
+        // A button's event has no place: the pointer's last one is taken.
         const TMouseButton which = ButtonOf(button);
         s->Owner->Queue(state == WL_POINTER_BUTTON_STATE_PRESSED
-                            ? WindowEvent::MouseDown(*form, which, 0, 0)
-                            : WindowEvent::MouseUp(*form, which, 0, 0));
+                            ? WindowEvent::MouseDown(*form, which, s->PointerX, s->PointerY)
+                            : WindowEvent::MouseUp(*form, which, s->PointerX, s->PointerY));
     }
     static void Axis(void* data, wl_pointer*, std::uint32_t, std::uint32_t axis,
                      wl_fixed_t value) {
