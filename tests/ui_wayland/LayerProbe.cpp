@@ -74,6 +74,7 @@ int main(int, char** argv) {
         }
         ui::wayland::OutputWatch watch;
         ui::TApplication app(backend, argv[0]);
+        std::vector<ProbeForm*> forms;
         ui::TTimer look(app, "Look");
         look.SetInterval(100);
         look.SetOnTimer([&](ui::TObject*) {
@@ -83,6 +84,19 @@ int main(int, char** argv) {
             }
             for (std::uint32_t name : change.Gone) {
                 std::printf("removed %u\n", name);
+            }
+            // A surface given a new size (its output's scale or mode changed) is painted anew
+            // at that size, as the saver's rain follows its window.
+            for (std::size_t i = 0; i < forms.size(); ++i) {
+                ui::TForm& form = *forms[i];
+                if (form.Native() == nullptr || form.Native()->ClientSize() ==
+                                                    ui::TSize{form.Surface().Width(),
+                                                              form.Surface().Height()}) {
+                    continue;
+                }
+                form.FollowClientSize();
+                std::printf("size %dx%d\n", form.Surface().Width(), form.Surface().Height());
+                Paint(form, i);
             }
         });
         look.SetEnabled(true);
@@ -120,6 +134,7 @@ int main(int, char** argv) {
             if (first == nullptr) {
                 first = form;
             }
+            forms.push_back(form);
         }
         std::printf("shown\n");
         app.Run();

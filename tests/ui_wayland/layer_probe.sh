@@ -100,6 +100,22 @@ probe_says() { poll 10 grep -qE "$1" "$WORK/probe.log"; }
 added=$(create_output) || fail "sway made no output"
 probe_says '^added [0-9]+ [0-9]+x[0-9]+ scale 1$' || fail "the watch did not see the new output $added"
 
+# The first output's scale goes to 2 under the probe: its surface gets its new logical size, and
+# the form's pixels go from the buffer that was its surface to two buffers of device pixels.
+sway_msg output HEADLESS-1 scale 2 >/dev/null
+sizes_twice() { [ "$(grep -cx 'size 640x360' "$WORK/probe.log")" = 2 ]; }
+poll 10 sizes_twice || fail "the surface of the output turned to scale 2 did not get 640x360"
+shot=$WORK/HEADLESS-1-scale2.png
+for _ in $(seq 20); do
+    if grim_output HEADLESS-1 "$shot" && [ "$(pixel "$shot" 0 0)" != 000000 ] &&
+        [ "$(pixel "$shot" 33 0)" = "$(pixel "$shot" 0 0)" ]; then
+        break
+    fi
+    sleep 0.5
+done
+cp "$shot" "${PLUIE_WAYLAND_SHOTS:-$WORK}/probe-HEADLESS-1-scale2.png" 2>/dev/null || true
+check_output HEADLESS-1 "$shot" 2
+
 wl_key Return
 status=0
 for _ in $(seq 50); do kill -0 "$PROBE_PID" 2>/dev/null || break; sleep 0.1; done

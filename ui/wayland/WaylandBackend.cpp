@@ -154,6 +154,7 @@ public:
     std::shared_ptr<TPixel[]> SurfaceMemory(TSize size) override {
         live_.reset();
         ring_buffers_.clear();
+        pending_ = TRect{}; // the new surface is pushed whole
         if (closed_ || scale_ != 1 || size.Width <= 0 || size.Height <= 0) {
             return nullptr;
         }
@@ -207,7 +208,10 @@ private:
     void Present(bool backToBack) {
         const TBitmap& surface = form_.Surface();
         const TSize formSize{surface.Width(), surface.Height()};
-        if (pending_.IsEmpty() || formSize.Width == 0 || formSize.Height == 0) {
+        // What was pending for a surface of another size (before the form followed its
+        // window) is clipped to this one.
+        pending_ = Intersect(pending_, TRect{0, 0, formSize.Width, formSize.Height});
+        if (pending_.IsEmpty()) {
             return;
         }
         Buffer* target = nullptr;
