@@ -6,7 +6,10 @@
 // surface gone ends it with 3, the compositor gone with 1, and a compositor that cannot be
 // used (no layer surfaces) with 2 and its line.
 //
-//   ui_wayland_probe
+//   ui_wayland_probe [--missing-output]
+//
+// --missing-output: covers one output that the compositor does not have (a global name no
+// output has), as a saver's run whose output went away before its window came.
 
 #include "ui/wayland/OutputWatch.h"
 #include "ui/wayland/WaylandBackend.h"
@@ -17,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,13 +68,16 @@ void End(ui::TApplication& app) {
 
 } // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
         ui::wayland::WaylandBackend backend;
-        const std::vector<ui::Monitor> monitors = backend.Monitors();
+        std::vector<ui::Monitor> monitors = backend.Monitors();
         for (const ui::Monitor& m : monitors) {
             PrintMonitor("output", m);
+        }
+        if (argc > 1 && std::string(argv[1]) == "--missing-output") {
+            monitors = {ui::Monitor{ui::TRect{0, 0, 1280, 720}, 1, true, 0xFFFFFF}};
         }
         ui::wayland::OutputWatch watch;
         ui::TApplication app(backend, argv[0]);

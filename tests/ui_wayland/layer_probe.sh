@@ -8,8 +8,10 @@
 #    the probe's output watch; a key ends the probe with exit code 0 and leaves no process.
 #    (Sway 1.7 cannot disable an output of its headless backend, "Failed to commit output":
 #    an output going away is left to the fast tests of the output list.)
-# 2. the compositor killed under the probe: the one line of the lost connection, exit code 1;
-# 3. a compositor without layer surfaces (weston headless): one line that says what is
+# 2. a window asked for an output that is not there (gone before the window came): the form
+#    hears that its window is gone, and nothing is drawn;
+# 3. the compositor killed under the probe: the one line of the lost connection, exit code 1;
+# 4. a compositor without layer surfaces (weston headless): one line that says what is
 #    missing, exit code 2 (the probe's for Unavailable), no surface.
 # Run as root: the compositors run as a user made for the run.
 # Usage: layer_probe.sh path/to/ui_wayland_probe
@@ -124,6 +126,17 @@ wait "$PROBE_PID" || status=$?
 grep -qx key "$WORK/probe.log" || fail "the key did not reach the probe"
 [ -z "$(wl_processes_named ui_wayland_prob)" ] || fail "a probe is left"
 grep -E '^period [0-9]+$' "$WORK/probe.log" || fail "no frame period"
+stop_sway
+
+echo "== sway: a window for an output that is not there"
+start_sway 1 'output HEADLESS-1 resolution 1280x720'
+status=0
+as_wl_user "$WORK/ui_wayland_probe" --missing-output >"$WORK/missing.log" 2>&1 || status=$?
+grep -v '^output ' "$WORK/missing.log"
+# The window is gone as it is made: the probe hears it and ends with its code for no surface
+# left, not with an error.
+[ "$status" = 3 ] && grep -qx gone "$WORK/missing.log" ||
+    fail "a window for a missing output: exit code $status, not 3 after its WindowGone"
 stop_sway
 
 echo "== sway killed under the probe"

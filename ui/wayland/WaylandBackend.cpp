@@ -100,7 +100,14 @@ public:
         wl_output* output = connection_.OutputProxy(output_);
         std::optional<Monitor> current = connection_.Outputs().MonitorOf(output_);
         if (output == nullptr || !current) {
-            throw Exception("la sortie " + std::to_string(output_) + " n'existe pas");
+            // The output went away before its window came (between the supervisor's look at
+            // the outputs and this connection's): the window is gone as it is made, as if the
+            // output had gone under it.
+            const int scale = std::max(1, monitor.Scale);
+            size_ = {std::max(1, monitor.Area.Width() / scale),
+                     std::max(1, monitor.Area.Height() / scale)};
+            Closed();
+            return;
         }
         scale_ = current->Scale;
         if (const OutputList::Entry* e = connection_.Outputs().Find(output_)) {
@@ -129,7 +136,12 @@ public:
             Destroy();
             throw BackendFailure(kConnectionLost);
         }
-        if (closed_ || !configured_) {
+        if (closed_) {
+            // Its output went away meanwhile: WindowGone is on its way to the form.
+            Destroy();
+            return;
+        }
+        if (!configured_) {
             Destroy();
             throw Exception("le compositeur n'a pas placé de surface sur la sortie " +
                             std::to_string(output_));

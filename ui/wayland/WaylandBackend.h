@@ -38,7 +38,10 @@ public:
 
     Clock& GetClock() override { return clock_; }
     const TFormatSettings& FormatSettings() const override { return format_; }
-    // Covering placements only (the saver's windows); any other throws ui::Exception.
+    // Covering placements only (the saver's windows); any other throws ui::Exception. The
+    // output is the one whose global name is Covered.Id (0: the first one); when it is no
+    // longer there, the window is made gone: its form gets WindowGone at the next Poll or Wait
+    // and nothing is drawn.
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
     // One per output, in the order the compositor announced them, the first one primary: its
     // area in device pixels at its place in the compositor's layout, its scale, and its
