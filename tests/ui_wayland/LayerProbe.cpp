@@ -1,10 +1,13 @@
 // A small check of the Wayland backend against a real compositor: lists the outputs (one line
 // each: "output ID WIDTHxHEIGHT scale S"), covers each one with a form painted as a
-// checkerboard of 17 x 17-pixel squares (the colours of each output its own), prints "shown"
-// once every surface has its first frame, and prints the input it gets: "key", "button",
-// "wheel N", "pointer X Y", "button X Y" (a touch too). A key, a button or a touch ends it with exit code 0; the last
-// surface gone ends it with 3, the compositor gone with 1, and a compositor that cannot be
-// used (no layer surfaces) with 2 and its line.
+// checkerboard of 17 x 17-pixel squares (the colours of each output its own; "size WxH" its
+// client size, again when it changes), prints "shown", then what happens: the input it gets
+// ("key", "button X Y" for a button or a touch, "wheel N", "pointer X Y"), a surface gone
+// ("gone"), and what an output watch of its own reads when its descriptor is readable
+// (looked at every 100 ms): "added ID WIDTHxHEIGHT scale S", "removed ID". A key, a button or
+// a touch ends it with exit code 0 (after "period N", the first surface's frame period in
+// microseconds); every surface gone ends it with 3, the compositor gone with 1 and its line, a
+// compositor that cannot be used (no layer surfaces) with 2 and its line, another error with 4.
 //
 //   ui_wayland_probe [--missing-output]
 //
@@ -17,6 +20,8 @@
 #include "ui/Exceptions.h"
 #include "ui/Forms.h"
 #include "ui/Timer.h"
+
+#include <poll.h>
 
 #include <chrono>
 #include <cstdio>
@@ -85,6 +90,12 @@ int main(int argc, char** argv) {
         ui::TTimer look(app, "Look");
         look.SetInterval(100);
         look.SetOnTimer([&](ui::TObject*) {
+            // Read only when the compositor has sent something, as a supervisor that waits on
+            // the descriptor does.
+            pollfd readable{watch.Descriptor(), POLLIN, 0};
+            if (poll(&readable, 1, 0) <= 0) {
+                return;
+            }
             const ui::wayland::OutputWatch::Change change = watch.Read();
             for (const ui::Monitor& m : change.Added) {
                 PrintMonitor("added", m);

@@ -472,6 +472,12 @@ Connection::Read Connection::ReadEvents(std::optional<Duration> timeout) {
         Lose();
         return Read::Lost;
     }
+    // What the handlers asked for goes now (an output that came is bound as it is announced,
+    // a configure acknowledged), not with the next read, which a caller that reads only when
+    // the socket is readable would make only after the compositor's next word.
+    if (!Flush()) {
+        return Read::Lost;
+    }
     return Read::Done;
 }
 

@@ -47,8 +47,8 @@ public:
     zwlr_layer_shell_v1* LayerShell() const { return layer_shell_; }
 
     // Sends what is queued, reads what has arrived (waiting up to `timeout` for something when
-    // nothing has: none, for ever; zero, not at all) and dispatches it. Interrupted: a signal
-    // came during the wait.
+    // nothing has: none, for ever; zero, not at all), dispatches it and sends what its handlers
+    // asked for. Interrupted: a signal came during the wait.
     Read ReadEvents(std::optional<Duration> timeout);
     // Sends what is queued; false when the connection is broken.
     bool Flush();
