@@ -188,7 +188,15 @@ public:
             return;
         }
         pending_ = pending_.IsEmpty() ? r : Union(pending_, r);
-        if (frame_ == nullptr) {
+        if (frame_ != nullptr) {
+            // The previous frame's callback may have come meanwhile without a wait to read it
+            // (the rain pushes before it busy-waits): read what has arrived, which presents
+            // the pending area at once if it has.
+            if (connection_.ReadEvents(Duration::zero()) == Connection::Read::Lost) {
+                throw BackendFailure(kConnectionLost);
+            }
+        }
+        if (frame_ == nullptr && !closed_) {
             Present(false);
         }
         if (!connection_.Flush()) {
