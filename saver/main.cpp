@@ -4,6 +4,12 @@
 // or to full-screen windows of its own: one per monitor that the X server reports, each drawn
 // by a process of its own so that every monitor gets a whole rain of its own.
 //
+// In a Wayland session (WAYLAND_DISPLAY) with no window given, or with --wayland, the rain goes
+// to surfaces of its own over every output of the compositor when it offers layer surfaces:
+// pluie-saver-wayland draws them, without this program's toolkit, and this process becomes it
+// before the toolkit starts. A compositor without them leaves the X display (XWayland), when one
+// is named and Wayland was not forced; without one, one line says what is missing, exit code 1.
+//
 // SIGTERM (how daemons end their saver), SIGINT and SIGHUP end the run within a tick: the
 // windows are let go of (the connection to the display closed), then the process ends by that
 // same signal, its default action, as daemons expect of the programs they stop. Those signals
@@ -21,11 +27,16 @@
 #include "settings/UserSettings.h"
 #include "ui/Forms.h"
 #include "ui/qt/QtBackend.h"
+#if PLUIE_WITH_WAYLAND
+#include "ui/wayland/OutputWatch.h"
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -157,6 +168,50 @@ int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
     return end.Code;
 }
 
+#if PLUIE_WITH_WAYLAND
+// The Wayland saver: beside this program in the build tree, in its libexec folder once
+// installed (PLUIE_SAVER_WAYLAND_FROM_BIN: its path from the programs' folder).
+std::filesystem::path WaylandSaver() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path folder = error ? std::filesystem::path(".") : self.parent_path();
+    std::filesystem::path beside = folder / "pluie-saver-wayland";
+    if (std::filesystem::exists(beside, error)) {
+        return beside;
+    }
+    return (folder / PLUIE_SAVER_WAYLAND_FROM_BIN).lexically_normal();
+}
+
+// The Wayland path when the session gives it (or it is forced) and the compositor offers layer
+// surfaces: this process becomes the Wayland saver, with the same arguments. Returns when the
+// X11 path is taken instead; an exit code when the run cannot start at all.
+std::optional<int> TakeWaylandPath(const saver::SaverOptions& options, char** argv) {
+    if (saver::FirstPath(options, std::getenv("WAYLAND_DISPLAY")) != saver::DisplayPath::Wayland) {
+        return std::nullopt;
+    }
+    try {
+        // Asks the compositor what it offers, as the Wayland saver's own start will.
+        const ui::wayland::OutputWatch probe;
+    } catch (const ui::wayland::Unavailable& missing) {
+        if (saver::FallsBackToX11(options, std::getenv("DISPLAY"))) {
+            return std::nullopt;
+        }
+        std::cerr << kProgram << ": " << missing.what() << '\n';
+        return 1;
+    }
+    const std::string program = WaylandSaver().string();
+    std::vector<char*> args{const_cast<char*>(program.c_str())};
+    for (char** arg = argv + 1; *argv != nullptr && *arg != nullptr; ++arg) {
+        args.push_back(*arg);
+    }
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    execv(program.c_str(), args.data());
+    std::cerr << kProgram << ": " << program << " : " << std::strerror(errno) << '\n';
+    return 1;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +230,19 @@ int main(int argc, char** argv) {
     if (!options.Error.empty()) {
         std::cerr << kProgram << ": " << options.Error << '\n';
         return 1;
+    }
+#if PLUIE_WITH_WAYLAND
+    if (argc > 0) {
+        if (const std::optional<int> code = TakeWaylandPath(options, argv)) {
+            return *code;
+        }
+    }
+#endif
+    // The X display alone: never the toolkit's own Wayland plugin, whose windows a compositor
+    // places as it likes (the saver's Wayland path is its own), unless the user names it.
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM");
+        platform == nullptr || *platform == '\0') {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
     // Installed before the toolkit starts, so that a request that comes while it connects is
     // not lost; the first tick then ends the run.
