@@ -5,7 +5,8 @@
 # compositors and their clients run as a normal user made for the run (sway refuses root),
 # in a runtime folder of the run, with no X display.
 #
-# Needs: sway, swaymsg, grim, wtype, weston (headless backend), setpriv, useradd, pgrep.
+# Needs: sway, swaymsg, grim, wtype, weston (headless backend), setpriv, useradd, pgrep,
+# python3.
 
 wl_user=wayland-test
 wl_home=""
@@ -96,6 +97,60 @@ start_sway() {
     return 1
 }
 
+# start_nested_sway COUNT: a second sway inside the one of start_sway, on its Wayland backend:
+# its COUNT outputs (WL-1 ...) are windows of the first one, and closing such a window
+# (close_nested_output) takes that output away as unplugging a monitor does (the headless
+# backend's outputs cannot be taken away). The clients then talk to the inner one (sway_msg,
+# grim_output, wl_key); stop_nested_sway goes back to the outer one.
+NESTED_PID=""
+OUTER_WAYLAND_SOCKET=""
+OUTER_SWAY_SOCKET=""
+start_nested_sway() {
+    local count=$1 pid _
+    local config=$WORK/nested.config
+    echo 'default_border none' >"$config"
+    chmod 644 "$config"
+    OUTER_WAYLAND_SOCKET=$WAYLAND_SOCKET
+    OUTER_SWAY_SOCKET=$SWAY_SOCKET
+    start_wl_user pid "$WORK/nested.log" env WLR_BACKENDS=wayland WLR_RENDERER=pixman \
+        WLR_WL_OUTPUTS="$count" WLR_LIBINPUT_NO_DEVICES=1 sway --config "$config"
+    NESTED_PID=$pid
+    for _ in $(seq 150); do
+        if ! kill -0 "$NESTED_PID" 2>/dev/null; then break; fi
+        local ipc socket
+        ipc=$(ls "$WL_RUNTIME"/sway-ipc.*.sock 2>/dev/null | grep -vxF "$OUTER_SWAY_SOCKET" |
+            head -n1 || true)
+        socket=$(cd "$WL_RUNTIME" && ls wayland-* 2>/dev/null | grep -v '\.lock$' |
+            grep -vxF "$OUTER_WAYLAND_SOCKET" | head -n1 || true)
+        if [ -n "$ipc" ] && [ -n "$socket" ]; then
+            WAYLAND_SOCKET=$socket
+            SWAY_SOCKET=$ipc
+            if [ "$(sway_outputs | wc -l)" -eq "$count" ]; then
+                return 0
+            fi
+        fi
+        sleep 0.1
+    done
+    echo "the nested sway did not start" >&2
+    cat "$WORK/nested.log" >&2
+    return 1
+}
+# close_nested_output NAME: closes the outer sway's window of the nested one's output NAME.
+close_nested_output() {
+    WAYLAND_SOCKET=$OUTER_WAYLAND_SOCKET SWAY_SOCKET=$OUTER_SWAY_SOCKET \
+        sway_msg "[title=\"^wlroots - $1\$\"] kill" >/dev/null
+}
+# Ends the nested sway; the clients talk to the outer one again.
+stop_nested_sway() {
+    if [ -n "$NESTED_PID" ]; then
+        kill -TERM -- "-$NESTED_PID" 2>/dev/null || true
+        wait "$NESTED_PID" 2>/dev/null || true
+        NESTED_PID=""
+        WAYLAND_SOCKET=$OUTER_WAYLAND_SOCKET
+        SWAY_SOCKET=$OUTER_SWAY_SOCKET
+    fi
+}
+
 # swaymsg as the test user.
 sway_msg() { as_wl_user swaymsg "$@"; }
 
@@ -159,8 +214,12 @@ wl_processes_named() {
 
 # stop_sway: ends the compositor and everything of the run that is still going.
 stop_sway() {
-    local pid _
-    for pid in "${WL_PIDS[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+    local pid i _
+    stop_nested_sway
+    # The last started first: a client before its compositor.
+    for ((i = ${#WL_PIDS[@]} - 1; i >= 0; i--)); do
+        kill -TERM -- "-${WL_PIDS[i]}" 2>/dev/null || true
+    done
     for _ in $(seq 50); do
         [ -z "$(wl_processes)" ] && break
         sleep 0.1
