@@ -234,25 +234,39 @@ stop_sway() {
     rm -f "$WL_RUNTIME"/wayland-* "$WL_RUNTIME"/sway-ipc.* 2>/dev/null || true
 }
 
-# start_weston_headless: weston on its headless backend, whose shell offers no layer-shell,
-# without XWayland. Sets WAYLAND_SOCKET.
+# start_weston_headless [--xwayland]: weston on its headless backend, whose shell offers no
+# layer-shell; with --xwayland also its X server, whose display then is WL_X_DISPLAY. Sets
+# WAYLAND_SOCKET.
+WL_X_DISPLAY=""
 start_weston_headless() {
-    local pid _
+    local pid _ xwayland=${1:-}
     WAYLAND_SOCKET=""
     SWAY_SOCKET=""
-    start_wl_user pid "$WORK/weston.log" weston --backend=headless-backend.so --use-pixman \
-        --width=1280 --height=720 --idle-time=0 --no-config --socket=pluie-weston
+    WL_X_DISPLAY=""
+    # XWayland's socket folder (made by any X server; a fresh machine may have none yet).
+    if [ -n "$xwayland" ] && [ ! -d /tmp/.X11-unix ]; then
+        mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+    fi
+    rm -f "$WL_RUNTIME/weston.log"
+    start_wl_user pid "$WORK/weston.out" weston --backend=headless-backend.so --use-pixman \
+        --width=1280 --height=720 --idle-time=0 --no-config --socket=pluie-weston \
+        --log="$WL_RUNTIME/weston.log" $xwayland
     WESTON_PID=$pid
     for _ in $(seq 150); do
         if ! kill -0 "$WESTON_PID" 2>/dev/null; then break; fi
         if [ -S "$WL_RUNTIME/pluie-weston" ]; then
+            if [ -n "$xwayland" ]; then
+                WL_X_DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' \
+                    "$WL_RUNTIME/weston.log" 2>/dev/null | tail -n1 || true)
+                if [ -z "$WL_X_DISPLAY" ]; then sleep 0.1; continue; fi
+            fi
             WAYLAND_SOCKET=pluie-weston
             return 0
         fi
         sleep 0.1
     done
     echo "weston did not start" >&2
-    cat "$WORK/weston.log" >&2
+    cat "$WL_RUNTIME/weston.log" "$WORK/weston.out" >&2
     return 1
 }
 

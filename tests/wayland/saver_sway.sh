@@ -13,6 +13,7 @@
 # 5. The compositor gone: one line, exit code 1, nothing left.
 # 6. weston's headless backend, which offers no layer-shell: one line saying so, exit code 1,
 #    also with --wayland; --x11 with no X display: the X11 path's own line, exit code 1.
+# 7. weston with XWayland, no layer-shell but an X display: the X11 path, as in an X session.
 # Runs as root (it makes the user). Usage: saver_sway.sh path/to/pluie-saver
 set -euo pipefail
 source "$(dirname "$0")/../lib/display.sh"
@@ -242,4 +243,19 @@ if grep -qi 'affichage\|display' "$WORK/saver.log" && [ "$(wc -l <"$WORK/saver.l
 else
     fail "--x11 without an X display: $(cat "$WORK/saver.log")"
 fi
+stop_sway
+
+# ---- 7. A compositor without layer-shell that offers an X display (XWayland): the X11 path,
+# a full-screen window of its own on that display.
+start_weston_headless --xwayland
+start_wl_user SAVER_PID "$WORK/saver.log" env DISPLAY="$WL_X_DISPLAY" "$SAVER"
+if poll 30 as_wl_user env DISPLAY="$WL_X_DISPLAY" xdotool search --name "$RAIN_WINDOW" >/dev/null 2>&1; then
+    pass "weston with XWayland: the rain window on its X display"
+else
+    fail "weston with XWayland: no rain window on $WL_X_DISPLAY: $(cat "$WORK/saver.log")"
+fi
+expect_eq "weston with XWayland: no Wayland saver" "$(saver_processes)" 0
+kill -TERM "$SAVER_PID"
+wait_saver 10
+expect_eq "weston with XWayland: exit code after SIGTERM" "$SAVER_EXIT" 143
 finish
