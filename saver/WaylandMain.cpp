@@ -157,6 +157,10 @@ int main(int argc, char** argv) {
         std::cerr << kProgram << ": " << missing.what() << '\n';
         return 1;
     }
+    // A stop signal that came while it connected: no run starts.
+    if (const int signal = saver::StopSignal(); signal != 0) {
+        saver::EndBySignal(signal);
+    }
     const std::vector<ui::Monitor> outputs = watch->Outputs();
     saver::MonitorRunsEnd end;
     {
