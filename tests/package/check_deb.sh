@@ -151,6 +151,19 @@ expect_eq "the X screen-saver daemon's description" \
         "$root/usr/share/xscreensaver/config/pluie-saver.xml" 2>/dev/null)" \
     '<screensaver name="pluie-saver" _label="Pluie">'
 
+# ---- The saver's Wayland part, which pluie-saver becomes on a compositor with layer surfaces:
+# installed where pluie-saver looks for it (its libexec folder), and it starts in the fresh root
+# (its libraries, the Wayland client's among them, come with the package's dependencies). With no
+# compositor named it says so in one line, exit code 1.
+wayland_saver=$root/usr/libexec/pluie/pluie-saver-wayland
+expect_eq "the saver's Wayland part is installed" "$(test -x "$wayland_saver" && echo yes)" yes
+wayland_line=$(env -i PATH=/usr/bin:/bin HOME=/home/user LANG=C.UTF-8 \
+    "${as_root[@]}" "$(command -v chroot)" "$root" /usr/libexec/pluie/pluie-saver-wayland 2>&1 &&
+    echo "exit 0" || echo "exit $?")
+expect_eq "the Wayland part in the fresh root, no compositor" "$wayland_line" \
+    "pluie-saver: aucun compositeur Wayland (WAYLAND_DISPLAY)
+exit 1"
+
 # ---- Started as the menu starts it.
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/pluie.desktop")
 command=${exec_line%% *}
@@ -191,7 +204,7 @@ if "${as_root[@]}" dpkg --root="$root" --force-not-root -r pluie >"$WORK/remove.
     expect_eq "nothing left of the package after removal" \
         "$(ls -d "$root/usr/bin/pluie" "$root/usr/bin/pluie-menu" "$root/usr/bin/pluie-saver" \
             "$root/usr/share/man/man1/pluie.1.gz" "$module" "$root/$saver_entry" \
-            "$root/usr/share/xscreensaver/config/pluie-saver.xml" 2>/dev/null)" ""
+            "$root/usr/share/xscreensaver/config/pluie-saver.xml" "$wayland_saver" 2>/dev/null)" ""
 else
     fail "dpkg remove: $(cat "$WORK/remove.txt")"
 fi
