@@ -137,9 +137,30 @@ wait_rain HEADLESS-1 "$WORK/before.png" || fail "no rain before the new output"
 wait_processes 4 || fail "not every output's process: $(saver_processes)"
 created=$(date +%s%N)
 new=$(create_output) || fail "no output created"
+# How soon it is covered: a small corner of it, grabbed often (a whole output's screenshot takes
+# most of a second); the figure is printed, the wait is generous.
+corner=$(sway_msg -t get_outputs -r | python3 -c '
+import json, sys
+for o in json.load(sys.stdin):
+    if o["name"] == sys.argv[1]:
+        print("%d,%d 64x64" % (o["rect"]["x"], o["rect"]["y"]))' "$new")
+covered=""
+for _ in $(seq 200); do
+    if as_wl_user grim -g "$corner" - >"$WORK/corner.png" 2>/dev/null &&
+        [ "$(count_colour "$WORK/corner.png" 64x64+0+0 "$BARE" 1)" -eq 0 ]; then
+        covered=$((($(date +%s%N) - created) / 1000000))
+        break
+    fi
+    sleep 0.05
+done
+if [ -n "$covered" ]; then
+    pass "the output created while it runs covered $covered ms after it was asked for"
+else
+    fail "the output created while it runs is not covered"
+fi
 # At the headless backend's own size (1920 x 1080).
 if wait_rain "$new" "$WORK/new.png"; then
-    pass "rain on the output created while it runs ($new, seen $((($(date +%s%N) - created) / 1000000)) ms after it was asked for)"
+    pass "rain on the output created while it runs ($new)"
     # The rain reaches the bottom edge as it falls (a few seconds at most; generously).
     for _ in $(seq 20); do
         [ "$(count_lit "$WORK/new.png" 1920x34+0+1046)" -ge 200 ] && break
