@@ -27,6 +27,13 @@ cpu_rate() {
 # $1 / $2 with two decimals, "-" when $2 is not above 0.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
+# The median of the numbers "$@" (the mean of the two middle ones for an even count).
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+        if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2];
+        else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
 # The table of figures, from lines "LABEL|VALUE" on the standard input (a here-document).
 figures() {
     local label value

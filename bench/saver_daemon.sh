@@ -5,16 +5,18 @@
 # Every run is on a nested X server (Xephyr) inside Xvfb, with one monitor, or two joined by
 # Xinerama (the daemon starts one saver per monitor):
 # - CPU seconds per second of the savers together, and per monitor;
-# - the two X servers' CPU per second beside them;
+# - the two X servers' CPU per second beside them, and the ratios with them included;
 # and for pluie's rain on one monitor the same two figures.
 #
 #   bench/saver_daemon.sh [build-folder]   (default: build/; run as root; needs xscreensaver,
 #                                           Xephyr and the package's programs built there)
 #   PLUIE_SAVER_SECONDS=s                  length of each CPU measurement (default 10)
+#   PLUIE_SAVER_ROUNDS=n                   rounds of the measurements (default 3)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(readlink -f "${1:-$repo/build}")
 seconds=${PLUIE_SAVER_SECONDS:-10}
+rounds=${PLUIE_SAVER_ROUNDS:-3}
 source "$repo/tests/lib/display.sh"
 source "$repo/tests/lib/daemon_session.sh"
 source "$repo/bench/lib.sh"
@@ -79,18 +81,42 @@ program_rain() {
     stop_xvfb
 }
 
-RATES=""
-under_daemon 1
-read -r one_saver one_server <<<"$RATES"
-under_daemon 2
-read -r two_savers two_server <<<"$RATES"
-program_rain
-read -r program program_server <<<"$RATES"
-
 per() { awk -v a="$1" -v n="$2" 'BEGIN { printf "%.3f", a / n }'; }
+sum() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
+
+# Rounds of the three runs one after another, so that a change of the machine's load weighs on
+# each alike; the figures are each one's median over the rounds, and the ratios the medians of
+# each round's own ratio.
+RATES=""
+ones=() one_servers=() twos=() two_servers=() programs=() program_servers=()
+one_ratios=() two_ratios=() one_all_ratios=() two_all_ratios=()
+for _ in $(seq "$rounds"); do
+    under_daemon 1
+    read -r one_saver one_server <<<"$RATES"
+    under_daemon 2
+    read -r two_savers two_server <<<"$RATES"
+    program_rain
+    read -r program program_server <<<"$RATES"
+    ones+=("$one_saver") one_servers+=("$one_server") twos+=("$two_savers")
+    two_servers+=("$two_server") programs+=("$program") program_servers+=("$program_server")
+    one_ratios+=("$(ratio "$one_saver" "$program")")
+    two_ratios+=("$(ratio "$(per "$two_savers" 2)" "$program")")
+    # With the X servers: the savers' and the servers' CPU per monitor beside the rain's and
+    # the servers' beside it.
+    program_all=$(sum "$program" "$program_server")
+    one_all_ratios+=("$(ratio "$(sum "$one_saver" "$one_server")" "$program_all")")
+    two_all_ratios+=("$(ratio "$(per "$(sum "$two_savers" "$two_server")" 2)" "$program_all")")
+done
+one_saver=$(median "${ones[@]}")
+one_server=$(median "${one_servers[@]}")
+two_savers=$(median "${twos[@]}")
+two_server=$(median "${two_servers[@]}")
+program=$(median "${programs[@]}")
+program_server=$(median "${program_servers[@]}")
+
 two_per=$(per "$two_savers" 2)
 figures <<EOF
-Figure (1280 x 1024 monitors, 1280X1024, speed 0, $seconds s)|value
+Figure (1280 x 1024 monitors, 1280X1024, speed 0, $seconds s, medians of $rounds rounds)|value
 pluie rain: CPU seconds per second|$program
   X servers beside it|$program_server
 xscreensaver, 1 monitor: saver CPU per second|$one_saver
@@ -98,6 +124,8 @@ xscreensaver, 1 monitor: saver CPU per second|$one_saver
 xscreensaver, 2 monitors: savers' CPU per second|$two_savers
   per monitor|$two_per
   X servers beside them|$two_server
-saver per monitor / pluie, 1 monitor|$(ratio "$one_saver" "$program")
-saver per monitor / pluie, 2 monitors|$(ratio "$two_per" "$program")
+saver per monitor / pluie, 1 monitor|$(median "${one_ratios[@]}") (${one_ratios[*]})
+saver per monitor / pluie, 2 monitors|$(median "${two_ratios[@]}") (${two_ratios[*]})
+the same with the X servers, 1 monitor|$(median "${one_all_ratios[@]}") (${one_all_ratios[*]})
+the same with the X servers, 2 monitors|$(median "${two_all_ratios[@]}") (${two_all_ratios[*]})
 EOF
