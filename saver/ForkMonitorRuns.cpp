@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -60,6 +60,25 @@ void OnLeave(int) {
 }
 
 } // namespace
+
+namespace {
+void OnStopSignal(int signal) {
+    RequestStopBySignal(signal);
+}
+} // namespace
+
+void InstallStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signal : kStopSignals) {
+        sigaction(signal, &action, nullptr);
+        sigaddset(&stops, signal);
+    }
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+}
 
 void EndBySignal(int signal) {
     std::fflush(nullptr);

@@ -6,9 +6,9 @@
 // end of a pipe of its own, which its end closes (whatever ends it), and watches the others'
 // reading ends: one monitor's end so ends the others also while the supervisor is stopped. A
 // child whose monitor went away (exit code kMonitorGone, or SIGUSR1 from the supervisor, told
-// of it) first writes a byte there, so that the others let its end go. A child started later, for a monitor that came, has no pipe: its end
-// reaches the others through the supervisor. A child whose supervisor dies without ending it
-// (SIGKILL, a crash) is killed with it.
+// of it) first writes a byte there, so that the others let its end go. A child started later, for a
+// monitor that came, has no pipe: its end reaches the others through the supervisor. A child whose
+// supervisor dies without ending it (SIGKILL, a crash) is killed with it.
 
 #include "saver/MonitorRun.h"
 
@@ -20,6 +20,16 @@
 #include <vector>
 
 namespace saver {
+
+// The signals that stop a saver's run (how daemons and idle tools end their savers, a
+// terminal's interrupt, a closed session): the run ends within a tick, its windows let go of,
+// and the process then ends by that signal.
+inline constexpr std::array<int, 3> kStopSignals{SIGTERM, SIGINT, SIGHUP};
+
+// Handles the stop signals (a stop request for the run, RequestStopBySignal) and unblocks them:
+// the mask of the process that started this one is kept across exec and may hold them, and a
+// signal held so would never end the run.
+void InstallStopSignals();
 
 // Ends the process by `signal` with its default action, whatever mask or handler it has.
 [[noreturn]] void EndBySignal(int signal);

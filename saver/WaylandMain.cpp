@@ -33,30 +33,10 @@
 namespace {
 
 constexpr const char* kProgram = "pluie-saver";
-constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // The exit code of a run whose connection broke (the compositor gone): every run ends, and the
 // saver says so once, with exit code 1.
 constexpr int kCompositorLost = 5;
 constexpr const char* kCompositorLostLine = "la connexion au compositeur Wayland est perdue";
-
-void OnStopSignal(int signal) {
-    saver::RequestStopBySignal(signal);
-}
-
-// Handles the stop signals and unblocks them (the mask of the process that started this one,
-// kept across exec, may hold them).
-void InstallStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int signal : kStopSignals) {
-        sigaction(signal, &action, nullptr);
-        sigaddset(&stops, signal);
-    }
-    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
-}
 
 // One output's run, in its own process: a connection of its own, the settings read as the X11
 // saver reads them, the rain on a layer surface over the output until what ends it.
@@ -141,14 +121,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Its own surfaces only: a window given, or the X display asked for, is pluie-saver's.
-    if (options.Path == saver::DisplayPath::X11 ||
-        (options.Path != saver::DisplayPath::Wayland && options.Where != saver::Target::OwnWindow)) {
+    if (options.Path == saver::DisplayPath::X11 || (options.Path != saver::DisplayPath::Wayland &&
+                                                    options.Where != saver::Target::OwnWindow)) {
         std::cerr << kProgram
                   << ": les sorties Wayland seulement (une fenêtre donnée ou --x11 : pluie-saver)\n"
                   << saver::SaverUsage(kProgram);
         return 2;
     }
-    InstallStopSignals();
+    saver::InstallStopSignals();
 
     std::optional<ui::wayland::OutputWatch> watch;
     try {
@@ -164,7 +144,8 @@ int main(int argc, char** argv) {
     const std::vector<ui::Monitor> outputs = watch->Outputs();
     saver::MonitorRunsEnd end;
     {
-        saver::ForkMonitorRuns runs(outputs.size(), {std::begin(kStopSignals), std::end(kStopSignals)},
+        saver::ForkMonitorRuns runs(outputs.size(),
+                                    {saver::kStopSignals.begin(), saver::kStopSignals.end()},
                                     RunOutput, std::cerr, kProgram);
         runs.FollowMonitors({watch->Descriptor(), [&watch] { return ReadOutputs(*watch); }});
         end = saver::SuperviseMonitorRuns(runs, outputs);

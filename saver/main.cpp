@@ -49,26 +49,6 @@
 namespace {
 
 constexpr const char* kProgram = "pluie-saver";
-constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-void OnStopSignal(int signal) {
-    saver::RequestStopBySignal(signal);
-}
-
-// Handles the stop signals and unblocks them: the mask of the process that started this one
-// may hold them, and a signal held so would never end the run.
-void InstallStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int signal : kStopSignals) {
-        sigaction(signal, &action, nullptr);
-        sigaddset(&stops, signal);
-    }
-    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
-}
 
 // The toolkit's start, seeing only the display option (the rest is ours). Null, with the
 // problem said on stderr when `tell`, when the display cannot be used.
@@ -156,7 +136,7 @@ int RunOne(const saver::SaverOptions& options, const char* argv0,
 int RunOnMonitors(const saver::SaverOptions& options, const char* argv0,
                   const std::vector<ui::Monitor>& monitors) {
     saver::ForkMonitorRuns runs(
-        monitors.size(), {std::begin(kStopSignals), std::end(kStopSignals)},
+        monitors.size(), {saver::kStopSignals.begin(), saver::kStopSignals.end()},
         [&options, argv0](const saver::MonitorRunPlace& place, saver::RunStop& stop) {
             return RunOne(options, argv0, nullptr, &place, &stop);
         },
@@ -246,7 +226,7 @@ int main(int argc, char** argv) {
     }
     // Installed before the toolkit starts, so that a request that comes while it connects is
     // not lost; the first tick then ends the run.
-    InstallStopSignals();
+    saver::InstallStopSignals();
     const char* argv0 = argc > 0 ? argv[0] : kProgram;
 
     int code = 0;
