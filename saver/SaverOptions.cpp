@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <ostream>
 
 namespace saver {
 
@@ -50,8 +51,8 @@ SaverOptions ParseSaverOptions(std::span<const std::string_view> args, const cha
                 return out;
             }
         } else if (arg == "-wayland" || arg == "--wayland" || arg == "-x11" || arg == "--x11") {
-            const DisplayPath path = arg.ends_with("wayland") ? DisplayPath::Wayland
-                                                              : DisplayPath::X11;
+            const DisplayPath path =
+                arg.ends_with("wayland") ? DisplayPath::Wayland : DisplayPath::X11;
             if (out.Path != DisplayPath::FromEnvironment && out.Path != path) {
                 out.Error = "les options --wayland et --x11 s'excluent";
                 return out;
@@ -127,6 +128,19 @@ std::string SaverUsage(const std::string& program) {
            "XSCREENSAVER_WINDOW qui ne désigne aucune fenêtre, compositeur Wayland sans\n"
            "layer-shell ni affichage X) ou que l'affichage est perdu, 2 pour une ligne de\n"
            "commande inconnue.\n";
+}
+
+std::optional<int> AnswerWithoutRun(const SaverOptions& options, const std::string& program,
+                                    std::ostream& out, std::ostream& err) {
+    if (!options.Error.empty() && !options.ErrorInEnvironment) {
+        err << program << ": " << options.Error << '\n' << SaverUsage(program);
+        return 2;
+    }
+    if (options.Help) {
+        out << SaverUsage(program);
+        return 0;
+    }
+    return std::nullopt;
 }
 
 } // namespace saver

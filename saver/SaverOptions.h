@@ -2,6 +2,7 @@
 // The saver's command line and environment: where the rain goes.
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,5 +62,12 @@ bool FallsBackToX11(const SaverOptions& options, const char* xDisplay);
 
 // The usage text, one option a line.
 std::string SaverUsage(const std::string& program);
+
+// The answer to a command line that starts no run: the usage on `out` for the help (exit code
+// 0), or the error and the usage on `err` for one that cannot be used (exit code 2). None for a
+// command line that starts a run (also one whose window, named by the environment, is no
+// window: the run then fails on its own).
+std::optional<int> AnswerWithoutRun(const SaverOptions& options, const std::string& program,
+                                    std::ostream& out, std::ostream& err);
 
 } // namespace saver

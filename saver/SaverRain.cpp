@@ -130,12 +130,8 @@ EndRules EndRules::Of(RunWindow window) {
         // does ends it, as on the Windows full screen (the same slack for the pointer). No other
         // window takes the activation from a surface above them all. Gone, its output went
         // away: that output's run ends, the others go on.
-        r.LeftButton = true;
-        r.AnyButton = true;
-        r.Key = true;
-        r.Tab = true;
-        r.Wheel = true;
-        r.PointerSlack = 4;
+        r = Of(RunWindow::FullScreen);
+        r.ActivationLost = false;
         r.GoneExitCode = kMonitorGone;
         break;
     case RunWindow::Given:

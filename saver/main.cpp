@@ -198,13 +198,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
     const saver::SaverOptions options =
         saver::ParseSaverOptions(args, std::getenv("XSCREENSAVER_WINDOW"));
-    if (!options.Error.empty() && !options.ErrorInEnvironment) {
-        std::cerr << kProgram << ": " << options.Error << '\n' << saver::SaverUsage(kProgram);
-        return 2;
-    }
-    if (options.Help) {
-        std::cout << saver::SaverUsage(kProgram);
-        return 0;
+    if (const std::optional<int> answered =
+            saver::AnswerWithoutRun(options, kProgram, std::cout, std::cerr)) {
+        return *answered;
     }
     // The daemon's window that is no window: the command line is right, the run cannot start.
     if (!options.Error.empty()) {
