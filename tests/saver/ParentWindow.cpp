@@ -2,9 +2,10 @@
 // window of the size and place asked for, filled with one colour, mapped, its id printed on
 // standard output. It stays until it is sent SIGTERM, and then
 // reports on standard output how many child windows it has, so a test can tell that the saver
-// left none behind.
+// left none behind. With "backing-store" the server keeps the window's pixels in a store of its
+// own (backing store Always), as the X screen-saver daemon asks for its window.
 //
-// Usage: saver-parent-window WIDTH HEIGHT X Y RRGGBB
+// Usage: saver-parent-window WIDTH HEIGHT X Y RRGGBB [backing-store]
 
 #include <xcb/xcb.h>
 
@@ -12,10 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s WIDTH HEIGHT X Y RRGGBB\n", argv[0]);
+    const bool backingStore = argc == 7 && std::strcmp(argv[6], "backing-store") == 0;
+    if (argc != 6 && !backingStore) {
+        std::fprintf(stderr, "usage: %s WIDTH HEIGHT X Y RRGGBB [backing-store]\n", argv[0]);
         return 2;
     }
     const auto width = static_cast<std::uint16_t>(std::atoi(argv[1]));
@@ -32,10 +35,11 @@ int main(int argc, char** argv) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t window = xcb_generate_id(c);
     // Override-redirect: placed where asked even under a window manager.
-    const std::uint32_t values[] = {colour, 1};
+    const std::uint32_t values[] = {
+        colour, backingStore ? XCB_BACKING_STORE_ALWAYS : XCB_BACKING_STORE_NOT_USEFUL, 1};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, x, y, width, height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+                      XCB_CW_BACK_PIXEL | XCB_CW_BACKING_STORE | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(c, window);
     // The id is printed once the window is on screen.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # pluie-saver on a window made by the test, named in XSCREENSAVER_WINDOW as the idle-time
 # daemon does: the rain inside that window only, in the grid's columns; nothing outside it
-# changes; the window's socket is read only when it holds something; SIGTERM ends the program
-# at speed 0, by that signal; the window is left as it was given, with no child window.
+# changes; the window's socket is read only when it holds something; the backing store that the
+# daemon asks for is off while the rain runs, and what another window uncovers shows the rain
+# again; SIGTERM ends the program at speed 0, by that signal; the window is left as it was
+# given (its store back on), with no child window.
 # Usage: saver_window.sh path/to/pluie-saver path/to/saver-parent-window
 source "$(dirname "$0")/lib.sh"
 
@@ -10,8 +12,8 @@ start_xvfb 640x480x24
 # Preset 0 ("800X600", 40 columns): wider and taller than the window, so it is clipped.
 settings_folder '0\r\n0\r\n'
 
-# The daemon's window: 300 x 200 at (100, 50), dark blue.
-start_parent 300 200 100 50 203060
+# The daemon's window: 300 x 200 at (100, 50), dark blue, with a backing store as the daemon's.
+start_parent 300 200 100 50 203060 backing-store
 id=$PARENT_ID
 sleep 0.2
 screenshot "$WORK/before.png"
@@ -68,6 +70,10 @@ expect_ge "looks, ten for each read of an empty socket ($empty_reads)" "$looks" 
     "$((empty_reads * 10))"
 running || fail "pluie-saver ended under strace"
 
+# The window's backing store would copy every push of the rain a second time inside the server;
+# it is off while the rain runs.
+backing_store() { xwininfo -id "$1" | sed -n 's/^ *Backing Store State: *//p'; }
+expect_eq "the window's backing store while the rain runs" "$(backing_store "$id")" NotUseful
 # SIGTERM ends the program, by that signal (how soon is measured by bench/saver.sh; that a
 # stop ends the run within a tick, by the saver's headless tests).
 kill -TERM "$PLUIE_PID"
@@ -81,6 +87,52 @@ fi
 PLUIE_PID=""
 
 xwininfo -id "$id" >/dev/null 2>&1 && pass "the window is still there" || fail "the window is gone"
+expect_eq "the window's backing store after the rain" "$(backing_store "$id")" Always
+
+# A second run, at speed 3: with a busy-wait after each lit cell the rain takes seconds to fill
+# a part of the window again, where at speed 0 it does so within a tick. A window over part of
+# the rain goes away: the part shows at once the rain that was under the cover, as the store
+# would have given it back, lit much as the rest of the window is. The saver is stopped 20 ms
+# after the cover went, for the screenshot: a part cleared instead would stay black. (The store
+# is off: where the cover was, the server paints the window's own colour first.)
+settings_file '0\r\n3\r\n' "$WORK/cfg/pluie"
+(cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" XSCREENSAVER_WINDOW="$id" exec "$PLUIE") \
+    >"$WORK/saver-slow.log" 2>&1 &
+PLUIE_PID=$!
+sleep 1.5
+covered=100x80+200+110
+"$PARENT" 100 80 200 110 ff0000 >"$WORK/cover.out" &
+cover=$!
+for _ in $(seq 100); do [ -s "$WORK/cover.out" ] && break; sleep 0.05; done
+sleep 0.3
+kill -TERM "$cover"
+wait "$cover" || true
+sleep 0.02
+kill -STOP "$PLUIE_PID"
+# On a busy machine the saver may not have had its 20 ms: it gets 20 ms more until neither the
+# window's colour nor the cover's is left there.
+given_back() {
+    screenshot "$WORK/uncovered.png"
+    [ "$(($(count_colour "$WORK/uncovered.png" "$covered" 'rgb(32,48,96)' 2) +
+        $(count_colour "$WORK/uncovered.png" "$covered" 'rgb(255,0,0)' 2)))" -eq 0 ] && return 0
+    kill -CONT "$PLUIE_PID"
+    sleep 0.02
+    kill -STOP "$PLUIE_PID"
+    return 1
+}
+poll 10 given_back || fail "the window's colour or the cover's stays where the cover was"
+kill -CONT "$PLUIE_PID"
+lit_there=$(count_lit "$WORK/uncovered.png" "$covered")
+lit_rest=$(($(count_lit "$WORK/uncovered.png" 300x200+100+50) - lit_there))
+# Per pixel at least a quarter of the rest's (the columns there may be at another point of their
+# pass): 8 000 pixels there against 52 000, so 26 times the count there reaches the rest's.
+expect_ge "lit pixels where the cover was ($lit_there), times 26, against the rest's ($lit_rest)" \
+    "$((lit_there * 26))" "$lit_rest"
+running || fail "pluie-saver ended after the cover"
+kill -TERM "$PLUIE_PID"
+poll 60 not_running || fail "pluie-saver at speed 3 did not end within a minute of SIGTERM"
+wait "$PLUIE_PID" || true
+PLUIE_PID=""
 screenshot "$WORK/after.png"
 stop_parent
 expect_eq "child windows left in the window" "$(sed -n 2p "$WORK/parent.out")" "children 0"

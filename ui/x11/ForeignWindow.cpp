@@ -64,7 +64,12 @@ public:
         }
         if (owned_ && !lost_) {
             xcb_destroy_window(connection_, window_);
-        } else if (!lost_ && window_ == screen_->root) {
+        } else if (!lost_ && owner_backing_store_ != XCB_BACKING_STORE_NOT_USEFUL) {
+            // The owner gets its window back as it gave it.
+            const std::uint32_t kept = owner_backing_store_;
+            xcb_change_window_attributes(connection_, window_, XCB_CW_BACKING_STORE, &kept);
+        }
+        if (!owned_ && !lost_ && window_ == screen_->root) {
             // The root window keeps what was drawn on it: it gets its own background again,
             // and whoever paints it (a desktop) an expose to paint it anew.
             xcb_clear_area(connection_, 1, window_, 0, 0, 0, 0);
@@ -249,10 +254,15 @@ private:
             const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
             if (expose.window == window_) {
                 // In the form's pixels: every one that the exposed area touches.
-                queue_(WindowEvent::Expose(
-                    form_, TRect{expose.x / scale_, expose.y / scale_,
+                const TRect area{expose.x / scale_, expose.y / scale_,
                                  (expose.x + expose.width + scale_ - 1) / scale_,
-                                 (expose.y + expose.height + scale_ - 1) / scale_}));
+                                 (expose.y + expose.height + scale_ - 1) / scale_};
+                if (owner_backing_store_ != XCB_BACKING_STORE_NOT_USEFUL) {
+                    // What the owner's store would have given back (see Attach).
+                    PushPixels(area);
+                } else {
+                    queue_(WindowEvent::Expose(form_, area));
+                }
             }
         } else if (type == XCB_DESTROY_NOTIFY) {
             if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == window_) {
@@ -344,6 +354,17 @@ private:
                             std::to_string(geometry->depth) + ")");
         }
         depth_ = geometry->depth;
+        // A window with a backing store (the X screen-saver daemon asks for one, Always) is
+        // drawn into a pixmap of its own, which the server then copies onto the screen: every
+        // push of the rain, up to the whole window 60 times a second, would be copied twice.
+        // While the rain runs the store is off and the rain keeps what the store kept: what
+        // another window uncovers is pushed again from the surface, which holds exactly what
+        // the window showed (see Read). The store is the owner's again when the rain ends.
+        if (!owned_ && attributes->backing_store != XCB_BACKING_STORE_NOT_USEFUL) {
+            owner_backing_store_ = attributes->backing_store;
+            const std::uint32_t none = XCB_BACKING_STORE_NOT_USEFUL;
+            xcb_change_window_attributes(connection_, window_, XCB_CW_BACKING_STORE, &none);
+        }
         device_size_ = {geometry->width, geometry->height};
         if (scaleAt) {
             // The screen is the one under the window's middle.
@@ -379,6 +400,7 @@ private:
     xcb_gcontext_t gc_ = 0;
     xcb_cursor_t cursor_ = 0;
     std::uint8_t depth_ = 24;
+    std::uint8_t owner_backing_store_ = XCB_BACKING_STORE_NOT_USEFUL;
     int scale_ = 1;
     TSize device_size_;
     std::size_t max_put_pixels_ = 1;
