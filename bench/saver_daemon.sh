@@ -3,10 +3,11 @@
 # same grid: the 1280X1024 preset at speed 0 on 1280 x 1024 monitors, the package's files in
 # place and the daemon run by a normal user as in the daemon tests (tests/lib/daemon_session.sh).
 # Every run is on a nested X server (Xephyr) inside Xvfb, with one monitor, or two joined by
-# Xinerama (the daemon starts one saver per monitor):
+# Xinerama (the daemon starts one saver per monitor), and pluie's rain runs at the same time on
+# one monitor of servers of its own; both are measured over the same seconds:
 # - CPU seconds per second of the savers together, and per monitor;
 # - the two X servers' CPU per second beside them, and the ratios with them included;
-# and for pluie's rain on one monitor the same two figures.
+# and for pluie's rain the same two figures (the medians of its runs beside either).
 #
 #   bench/saver_daemon.sh [build-folder]   (default: build/; run as root; needs xscreensaver,
 #                                           Xephyr and the package's programs built there)
@@ -23,24 +24,58 @@ source "$repo/bench/lib.sh"
 enter_namespace "$0" "$build"
 start_daemon_session "$build"
 
-# CPU per wall-clock second of the processes "$1" (ids separated by spaces) and of the X
-# servers, over the measurement's length: prints "processes servers".
+# cpu_rates GROUP...: the CPU per wall-clock second of each group of processes (ids separated
+# by spaces), all over the same measurement's length: prints one figure per group.
 cpu_rates() {
-    local a b xa xb
+    local before=() after=() group i
     # shellcheck disable=SC2086 # the ids are split on purpose
-    a=$(cpu_of $1)
-    xa=$(cpu_of "$XVFB_PID" "$XEPHYR_PID")
+    for group in "$@"; do before+=("$(cpu_of $group)"); done
     sleep "$seconds"
     # shellcheck disable=SC2086
-    b=$(cpu_of $1)
-    xb=$(cpu_of "$XVFB_PID" "$XEPHYR_PID")
-    awk -v a="$a" -v b="$b" -v xa="$xa" -v xb="$xb" -v s="$seconds" \
-        'BEGIN { printf "%.3f %.3f\n", (b - a) / s, (xb - xa) / s }'
+    for group in "$@"; do after+=("$(cpu_of $group)"); done
+    for i in "${!before[@]}"; do
+        awk -v a="${before[$i]}" -v b="${after[$i]}" -v s="$seconds" \
+            'BEGIN { printf "%.3f ", (b - a) / s }'
+    done
+    echo
 }
 count_savers() { [ "$(savers | grep -c .)" -eq "$1" ]; }
 
-# The savers under the daemon on MONITORS monitors: sets RATES to "savers server". (Run in
-# this shell, not in a subshell, so that what it starts is ended by this shell.)
+# pluie's rain on one monitor of servers of its own (Xvfb and Xephyr), its dialog closed with
+# its button, in a shell of its own beside the daemon's run; RAIN_PIDS: the program's id and
+# its servers' ids. It runs until stop_rain.
+RAIN_SHELL="" RAIN_PIDS=""
+start_rain() {
+    mkdir -p "$WORK/rain"
+    (
+        WORK=$WORK/rain
+        trap 'stop_program; stop_xephyr; stop_xvfb' EXIT
+        start_xvfb 1280x1024x24
+        start_xephyr 1280x1024
+        printf '5\r\n0\r\n' >"$WORK/Ecran.txt"
+        start_program /usr/bin/pluie
+        dialog=$(find_window "$DIALOG_WINDOW") || { echo "no dialog" >&2; exit 1; }
+        sleep 0.3
+        click_close_button "$dialog"
+        find_window "$RAIN_WINDOW" >/dev/null || { echo "no rain" >&2; exit 1; }
+        echo "$PLUIE_PID $XVFB_PID $XEPHYR_PID" >"$WORK/pids"
+        # Until told to stop, or this script has ended.
+        while [ ! -e "$WORK/stop" ] && kill -0 "$$" 2>/dev/null; do sleep 0.2; done
+    ) &
+    RAIN_SHELL=$!
+    poll 30 test -s "$WORK/rain/pids" || { echo "the rain did not start" >&2; return 1; }
+    RAIN_PIDS=$(cat "$WORK/rain/pids")
+}
+stop_rain() {
+    touch "$WORK/rain/stop"
+    wait "$RAIN_SHELL" || true
+    RAIN_SHELL="" RAIN_PIDS=""
+    rm -rf "$WORK/rain"
+}
+
+# The savers under the daemon on MONITORS monitors, with pluie's rain running beside them and
+# measured over the same seconds: sets RATES to "savers their-servers rain its-servers". (Run
+# in this shell, not in a subshell, so that what it starts is ended by this shell.)
 under_daemon() {
     local monitors=$1 screens=() i
     for i in $(seq "$monitors"); do screens+=(1280x1024); done
@@ -51,32 +86,16 @@ under_daemon() {
     start_as_user "$WORK/xscreensaver-$monitors.log" xscreensaver -no-splash -verbose
     poll 30 as_user xscreensaver-command -time >/dev/null 2>&1 ||
         { echo "xscreensaver does not answer" >&2; return 1; }
+    start_rain
     as_user xscreensaver-command -activate >/dev/null 2>&1
     poll 30 count_savers "$monitors" ||
         { echo "not $monitors savers: $(savers | tr '\n' ' ')" >&2; return 1; }
     sleep 2
-    RATES=$(cpu_rates "$(savers | tr '\n' ' ')")
+    RATES=$(cpu_rates "$(savers | tr '\n' ' ')" "$XVFB_PID $XEPHYR_PID" "${RAIN_PIDS%% *}" \
+        "${RAIN_PIDS#* }")
+    stop_rain
     as_user xscreensaver-command -deactivate >/dev/null 2>&1 || true
     stop_user_processes
-    stop_xephyr
-    stop_xvfb
-}
-
-# pluie's rain on one screen, its dialog closed with its button: sets RATES to "program
-# server".
-program_rain() {
-    start_xvfb 1280x1024x24
-    start_xephyr 1280x1024
-    printf '5\r\n0\r\n' >"$WORK/Ecran.txt"
-    start_program /usr/bin/pluie
-    local dialog
-    dialog=$(find_window "$DIALOG_WINDOW") || { echo "no dialog" >&2; return 1; }
-    sleep 0.3
-    click_close_button "$dialog"
-    find_window "$RAIN_WINDOW" >/dev/null
-    sleep 2
-    RATES=$(cpu_rates "$PLUIE_PID")
-    stop_program
     stop_xephyr
     stop_xvfb
 }
@@ -84,28 +103,29 @@ program_rain() {
 per() { awk -v a="$1" -v n="$2" 'BEGIN { printf "%.3f", a / n }'; }
 sum() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
 
-# Rounds of the three runs one after another, so that a change of the machine's load weighs on
-# each alike; the figures are each one's median over the rounds, and the ratios the medians of
-# each round's own ratio.
+# Rounds of the two runs one after another. In each, the rain and the savers are measured over
+# the same seconds, so that a change of the machine's load weighs on both alike; the figures
+# are each one's median over the rounds, and the ratios the medians of each measurement's own.
 RATES=""
 ones=() one_servers=() twos=() two_servers=() programs=() program_servers=()
 one_ratios=() two_ratios=() one_all_ratios=() two_all_ratios=()
 for _ in $(seq "$rounds"); do
     under_daemon 1
-    read -r one_saver one_server <<<"$RATES"
-    under_daemon 2
-    read -r two_savers two_server <<<"$RATES"
-    program_rain
-    read -r program program_server <<<"$RATES"
-    ones+=("$one_saver") one_servers+=("$one_server") twos+=("$two_savers")
-    two_servers+=("$two_server") programs+=("$program") program_servers+=("$program_server")
+    read -r one_saver one_server program program_server <<<"$RATES"
+    ones+=("$one_saver") one_servers+=("$one_server")
+    programs+=("$program") program_servers+=("$program_server")
     one_ratios+=("$(ratio "$one_saver" "$program")")
-    two_ratios+=("$(ratio "$(per "$two_savers" 2)" "$program")")
     # With the X servers: the savers' and the servers' CPU per monitor beside the rain's and
     # the servers' beside it.
-    program_all=$(sum "$program" "$program_server")
-    one_all_ratios+=("$(ratio "$(sum "$one_saver" "$one_server")" "$program_all")")
-    two_all_ratios+=("$(ratio "$(per "$(sum "$two_savers" "$two_server")" 2)" "$program_all")")
+    one_all_ratios+=("$(ratio "$(sum "$one_saver" "$one_server")" \
+        "$(sum "$program" "$program_server")")")
+    under_daemon 2
+    read -r two_savers two_server program program_server <<<"$RATES"
+    twos+=("$two_savers") two_servers+=("$two_server")
+    programs+=("$program") program_servers+=("$program_server")
+    two_ratios+=("$(ratio "$(per "$two_savers" 2)" "$program")")
+    two_all_ratios+=("$(ratio "$(per "$(sum "$two_savers" "$two_server")" 2)" \
+        "$(sum "$program" "$program_server")")")
 done
 one_saver=$(median "${ones[@]}")
 one_server=$(median "${one_servers[@]}")
@@ -117,8 +137,8 @@ program_server=$(median "${program_servers[@]}")
 two_per=$(per "$two_savers" 2)
 figures <<EOF
 Figure (1280 x 1024 monitors, 1280X1024, speed 0, $seconds s, medians of $rounds rounds)|value
-pluie rain: CPU seconds per second|$program
-  X servers beside it|$program_server
+pluie rain: CPU seconds per second (medians of both runs)|$program
+  its X servers|$program_server
 xscreensaver, 1 monitor: saver CPU per second|$one_saver
   X servers beside it|$one_server
 xscreensaver, 2 monitors: savers' CPU per second|$two_savers
