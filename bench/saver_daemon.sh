@@ -90,7 +90,11 @@ under_daemon() {
     as_user xscreensaver-command -activate >/dev/null 2>&1
     poll 30 count_savers "$monitors" ||
         { echo "not $monitors savers: $(savers | tr '\n' ' ')" >&2; return 1; }
-    sleep 2
+    # A rain costs more in its first seconds, while its columns' first passes light the black
+    # window (about 0.13 CPU seconds a second in its first two against 0.08 from the fourth
+    # on): the savers and the rain, which started before them, are measured from the savers'
+    # sixth second.
+    sleep 6
     RATES=$(cpu_rates "$(savers | tr '\n' ' ')" "$XVFB_PID $XEPHYR_PID" "${RAIN_PIDS%% *}" \
         "${RAIN_PIDS#* }")
     stop_rain
