@@ -90,17 +90,22 @@ xwininfo -id "$id" >/dev/null 2>&1 && pass "the window is still there" || fail "
 expect_eq "the window's backing store after the rain" "$(backing_store "$id")" Always
 
 # A second run, at speed 3: with a busy-wait after each lit cell the rain takes seconds to fill
-# a part of the window again, where at speed 0 it does so within a tick. A window over part of
-# the rain goes away: the part shows at once the rain that was under the cover, as the store
-# would have given it back, lit much as the rest of the window is. The saver is stopped 20 ms
-# after the cover went, for the screenshot: a part cleared instead would stay black. (The store
-# is off: where the cover was, the server paints the window's own colour first.)
+# a part of the window again, where at speed 0 it does so within a tick. Once a part of the
+# window holds some rain, a window over it goes away: the part shows at once the rain that was
+# under the cover, as the store would have given it back. The saver is stopped 20 ms after the
+# cover went, for the screenshot: a part cleared instead would stay black. (The store is off:
+# where the cover was, the server paints the window's own colour first.)
 settings_file '0\r\n3\r\n' "$WORK/cfg/pluie"
 (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" XSCREENSAVER_WINDOW="$id" exec "$PLUIE") \
     >"$WORK/saver-slow.log" 2>&1 &
 PLUIE_PID=$!
-sleep 1.5
 covered=100x80+200+110
+some_rain_there() {
+    screenshot "$WORK/before-cover.png"
+    [ "$(count_lit "$WORK/before-cover.png" "$covered")" -ge 1000 ]
+}
+poll 60 some_rain_there || fail "no rain where the cover goes within a minute"
+lit_before=$(count_lit "$WORK/before-cover.png" "$covered")
 "$PARENT" 100 80 200 110 ff0000 >"$WORK/cover.out" &
 cover=$!
 for _ in $(seq 100); do [ -s "$WORK/cover.out" ] && break; sleep 0.05; done
@@ -122,12 +127,10 @@ given_back() {
 }
 poll 10 given_back || fail "the window's colour or the cover's stays where the cover was"
 kill -CONT "$PLUIE_PID"
-lit_there=$(count_lit "$WORK/uncovered.png" "$covered")
-lit_rest=$(($(count_lit "$WORK/uncovered.png" 300x200+100+50) - lit_there))
-# Per pixel at least a quarter of the rest's (the columns there may be at another point of their
-# pass): 8 000 pixels there against 52 000, so 26 times the count there reaches the rest's.
-expect_ge "lit pixels where the cover was ($lit_there), times 26, against the rest's ($lit_rest)" \
-    "$((lit_there * 26))" "$lit_rest"
+# At least half the lit pixels that were there before the cover (the rain's few cells of the
+# cover's half second may have changed some).
+expect_ge "lit pixels where the cover was, twice, against those before it ($lit_before)" \
+    "$(($(count_lit "$WORK/uncovered.png" "$covered") * 2))" "$lit_before"
 running || fail "pluie-saver ended after the cover"
 kill -TERM "$PLUIE_PID"
 poll 60 not_running || fail "pluie-saver at speed 3 did not end within a minute of SIGTERM"
