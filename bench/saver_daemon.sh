@@ -45,23 +45,25 @@ count_savers() { [ "$(savers | grep -c .)" -eq "$1" ]; }
 # its button, in a shell of its own beside the daemon's run; RAIN_PIDS: the program's id and
 # its servers' ids. It runs until stop_rain.
 RAIN_SHELL="" RAIN_PIDS=""
+# The rain's shell, with its files in a folder of its own.
+rain_shell() {
+    local WORK=$WORK/rain
+    trap 'stop_program; stop_xephyr; stop_xvfb' EXIT
+    start_xvfb 1280x1024x24
+    start_xephyr 1280x1024
+    printf '5\r\n0\r\n' >"$WORK/Ecran.txt"
+    start_program /usr/bin/pluie
+    dialog=$(find_window "$DIALOG_WINDOW") || { echo "no dialog" >&2; exit 1; }
+    sleep 0.3
+    click_close_button "$dialog"
+    find_window "$RAIN_WINDOW" >/dev/null || { echo "no rain" >&2; exit 1; }
+    echo "$PLUIE_PID $XVFB_PID $XEPHYR_PID" >"$WORK/pids"
+    # Until told to stop, or this script has ended.
+    while [ ! -e "$WORK/stop" ] && kill -0 "$$" 2>/dev/null; do sleep 0.2; done
+}
 start_rain() {
     mkdir -p "$WORK/rain"
-    (
-        WORK=$WORK/rain
-        trap 'stop_program; stop_xephyr; stop_xvfb' EXIT
-        start_xvfb 1280x1024x24
-        start_xephyr 1280x1024
-        printf '5\r\n0\r\n' >"$WORK/Ecran.txt"
-        start_program /usr/bin/pluie
-        dialog=$(find_window "$DIALOG_WINDOW") || { echo "no dialog" >&2; exit 1; }
-        sleep 0.3
-        click_close_button "$dialog"
-        find_window "$RAIN_WINDOW" >/dev/null || { echo "no rain" >&2; exit 1; }
-        echo "$PLUIE_PID $XVFB_PID $XEPHYR_PID" >"$WORK/pids"
-        # Until told to stop, or this script has ended.
-        while [ ! -e "$WORK/stop" ] && kill -0 "$$" 2>/dev/null; do sleep 0.2; done
-    ) &
+    rain_shell &
     RAIN_SHELL=$!
     poll 30 test -s "$WORK/rain/pids" || { echo "the rain did not start" >&2; return 1; }
     RAIN_PIDS=$(cat "$WORK/rain/pids")
