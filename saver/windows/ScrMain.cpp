@@ -91,8 +91,8 @@ int Configure(ui::win32::Win32Backend& win32, const std::filesystem::path& folde
 // Nobody is there to answer a box while a screen saver runs: what is wrong with the settings
 // goes to one line on the error stream (said by one process of a run only), and the rain
 // takes the fixed grid.
-// screen: the size the rain is drawn at on the first monitor, whose covering preset a missing
-// file gives (none for the preview: the 1024X768 row).
+// screen: the size the rain is drawn at on this process's monitor, whose covering preset a
+// missing file gives (none for the preview: the 1024X768 row).
 saver::SaverSettings ReadSettings(ui::win32::Win32Backend& win32,
                                   const std::filesystem::path& folder, bool complain,
                                   std::optional<ui::TSize> screen) {
