@@ -142,6 +142,7 @@ Event Failed(int code) {
 
 struct SupervisorCase {
     const char* Name;
+    friend void PrintTo(const SupervisorCase& c, std::ostream* os) { *os << c.Name; }
     std::vector<Answer> Answers;
     std::vector<Happening> Script;
     std::optional<std::size_t> Refused;
