@@ -139,9 +139,10 @@ start_xvfb 640x8000x24
 printf '1\r\n1000\r\n' >"$WORK/cfg/pluie/Ecran.txt"
 start_saver
 own=$(find_window "$RAIN_WINDOW") || { fail "speed 1000: no window of its own"; finish; }
-# The click comes once the tick in progress has drawn past the first thousand rows of pixels.
-deep() { screenshot "$WORK/deep.png" && [ "$(count_lit "$WORK/deep.png" 640x7000+0+1000)" -gt 0 ]; }
-poll --while-running 60 deep || fail "speed 1000: no rain below the first thousand rows"
+# The click comes once the tick in progress has drawn past the first 200 rows of pixels (a dozen
+# cells of a tick of hundreds; on a loaded machine a cell's wait has been seen to take seconds).
+deep() { screenshot "$WORK/deep.png" && [ "$(count_lit "$WORK/deep.png" 640x7800+0+200)" -gt 0 ]; }
+poll --while-running 60 deep || fail "speed 1000: no rain below the first 200 rows"
 xdotool mousemove --window "$own" 100 100 click 1
 wait_exit 15
 expect_eq "speed 1000: exit code after a click during a tick" "$PLUIE_EXIT" 0
