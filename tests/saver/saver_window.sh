@@ -89,22 +89,38 @@ PLUIE_PID=""
 xwininfo -id "$id" >/dev/null 2>&1 && pass "the window is still there" || fail "the window is gone"
 expect_eq "the window's backing store after the rain" "$(backing_store "$id")" Always
 
-# A second run, at speed 3: with a busy-wait after each lit cell the rain takes seconds to fill
-# a part of the window again, where at speed 0 it does so within a tick. Once a part of the
-# window holds some rain, a window over it goes away: the part shows at once the rain that was
-# under the cover, as the store would have given it back. The saver is stopped 20 ms after the
-# cover went, for the screenshot: a part cleared instead would stay black. (The store is off:
-# where the cover was, the server paints the window's own colour first.)
+stop_parent
+expect_eq "child windows left in the window" "$(sed -n 2p "$WORK/parent.out")" "children 0"
+
+# A second run, at speed 3, in a fresh window of the daemon's kind (the first one still shows
+# the first run's rain, which would pass for this run's before it has started): with a
+# busy-wait after each lit cell the rain takes seconds to fill a part of the window again,
+# where at speed 0 it does so within a tick. Once a part of the window holds some rain, a window
+# over it goes away: the part shows at once the rain that was under the cover, as the store would
+# have given it back. (The store is off: where the cover was, the server paints the window's own
+# colour first.) The saver is stopped (SIGSTOP) from the screenshot before the cover until the
+# cover has gone, then let run 20 ms at a time until neither colour is left there: a part
+# cleared instead would stay black, and the rain's own passes, which blank the cells below their
+# heads, get no time to change the part meanwhile, however slowly the test's own steps run.
+start_parent 300 200 100 50 203060 backing-store
+id=$PARENT_ID
 settings_file '0\r\n3\r\n' "$WORK/cfg/pluie"
 (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" XSCREENSAVER_WINDOW="$id" exec "$PLUIE") \
     >"$WORK/saver-slow.log" 2>&1 &
 PLUIE_PID=$!
 covered=100x80+200+110
+# Rain there: the saver has painted the whole window black, and rain has come since.
 some_rain_there() {
+    kill -STOP "$PLUIE_PID"
     screenshot "$WORK/before-cover.png"
-    [ "$(count_lit "$WORK/before-cover.png" "$covered")" -ge 1000 ]
+    [ "$(count_colour "$WORK/before-cover.png" 300x200+100+50 'rgb(32,48,96)' 2)" -eq 0 ] &&
+        [ "$(count_lit "$WORK/before-cover.png" "$covered")" -ge 1000 ] && return 0
+    kill -CONT "$PLUIE_PID"
+    return 1
 }
 poll 60 some_rain_there || fail "no rain where the cover goes within a minute"
+expect_eq "the second window's backing store while the rain runs" "$(backing_store "$id")" \
+    NotUseful
 lit_before=$(count_lit "$WORK/before-cover.png" "$covered")
 "$PARENT" 100 80 200 110 ff0000 >"$WORK/cover.out" &
 cover=$!
@@ -112,23 +128,18 @@ for _ in $(seq 100); do [ -s "$WORK/cover.out" ] && break; sleep 0.05; done
 sleep 0.3
 kill -TERM "$cover"
 wait "$cover" || true
-sleep 0.02
-kill -STOP "$PLUIE_PID"
-# On a busy machine the saver may not have had its 20 ms: it gets 20 ms more until neither the
-# window's colour nor the cover's is left there.
 given_back() {
-    screenshot "$WORK/uncovered.png"
-    [ "$(($(count_colour "$WORK/uncovered.png" "$covered" 'rgb(32,48,96)' 2) +
-        $(count_colour "$WORK/uncovered.png" "$covered" 'rgb(255,0,0)' 2)))" -eq 0 ] && return 0
     kill -CONT "$PLUIE_PID"
     sleep 0.02
     kill -STOP "$PLUIE_PID"
-    return 1
+    screenshot "$WORK/uncovered.png"
+    [ "$(($(count_colour "$WORK/uncovered.png" "$covered" 'rgb(32,48,96)' 2) +
+        $(count_colour "$WORK/uncovered.png" "$covered" 'rgb(255,0,0)' 2)))" -eq 0 ]
 }
 poll 10 given_back || fail "the window's colour or the cover's stays where the cover was"
 kill -CONT "$PLUIE_PID"
-# At least half the lit pixels that were there before the cover (the rain's few cells of the
-# cover's half second may have changed some).
+# At least half the lit pixels that were there before the cover (the rain's few cells of its
+# 20 ms turns may have changed some).
 expect_ge "lit pixels where the cover was, twice, against those before it ($lit_before)" \
     "$(($(count_lit "$WORK/uncovered.png" "$covered") * 2))" "$lit_before"
 running || fail "pluie-saver ended after the cover"
@@ -138,5 +149,6 @@ wait "$PLUIE_PID" || true
 PLUIE_PID=""
 screenshot "$WORK/after.png"
 stop_parent
-expect_eq "child windows left in the window" "$(sed -n 2p "$WORK/parent.out")" "children 0"
+expect_eq "child windows left in the second window" "$(sed -n 2p "$WORK/parent.out")" \
+    "children 0"
 finish
