@@ -21,8 +21,26 @@ screenshot "$WORK/before.png"
 (cd "$WORK" && XDG_CONFIG_HOME="$WORK/cfg" XSCREENSAVER_WINDOW="$id" exec "$PLUIE") \
     >"$WORK/saver.log" 2>&1 &
 PLUIE_PID=$!
-sleep 1.5
-screenshot "$WORK/rain.png"
+# The column slots of the window (17 pixels wide, 20 apart from its left edge) that hold no rain.
+empty_slots() {
+    local c empty=0
+    "$CONVERT" "$1" -crop 300x200+100+50 +repage "$WORK/inside.png"
+    for c in $(seq 0 14); do
+        if [ "$(count_lit "$WORK/inside.png" "17x200+$((c * 20))+0")" -eq 0 ]; then
+            empty=$((empty + 1))
+        fi
+    done
+    echo "$empty"
+}
+# The rain has had time to reach every column slot (about a second when the machine is idle).
+rain_everywhere() {
+    running || return 0
+    screenshot "$WORK/rain.png"
+    [ "$(count_colour "$WORK/rain.png" 300x200+100+50 'rgb(32,48,96)' 2)" -eq 0 ] &&
+        [ "$(empty_slots "$WORK/rain.png")" -eq 0 ]
+}
+sleep 1
+poll 30 rain_everywhere
 running || fail "pluie-saver ended by itself"
 not_running() { ! running; }
 
@@ -41,14 +59,9 @@ expect_ge "lit pixels inside the window" "$(count_lit "$WORK/rain.png" 300x200+1
 draw=""
 for c in $(seq 0 14); do draw+="rectangle $((c * 20)),0 $((c * 20 + 16)),199 "; done
 "$CONVERT" -size 300x200 xc:white -fill black -draw "$draw" "$WORK/gaps.png"
-"$CONVERT" "$WORK/rain.png" -crop 300x200+100+50 +repage "$WORK/inside.png"
+expect_eq "column slots of the window without rain" "$(empty_slots "$WORK/rain.png")" 0
 "$CONVERT" "$WORK/inside.png" "$WORK/gaps.png" -compose darken -composite "$WORK/masked.png"
 expect_eq "lit pixels between the columns" "$(count_lit "$WORK/masked.png" 300x200+0+0)" 0
-empty=0
-for c in $(seq 0 14); do
-    if [ "$(count_lit "$WORK/inside.png" "17x200+$((c * 20))+0")" -eq 0 ]; then empty=$((empty + 1)); fi
-done
-expect_eq "column slots of the window without rain" "$empty" 0
 expect_eq "lines on standard error" "$(wc -l <"$WORK/saver.log")" 0
 
 # The window's connection is read when the event loop finds its socket readable; the saver's
