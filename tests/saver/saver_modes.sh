@@ -31,15 +31,27 @@ settings_folder '1\r\n0\r\n'
 start_parent 200 150 20 20 406020
 id=$PARENT_ID
 start_saver -window-id "$id"
-sleep 1.5
-screenshot "$WORK/given.png"
+# Each picture below is taken again until it shows what is expected, for a while: on a busy
+# machine the saver may need longer than the second and a half that it needs alone.
+given_rain() {
+    screenshot "$WORK/given.png"
+    [ "$(count_lit "$WORK/given.png" 200x150+20+20)" -ge 2000 ] &&
+        [ "$(count_colour "$WORK/given.png" 200x150+20+20 'rgb(64,96,32)' 2)" -eq 0 ]
+}
+sleep 1
+poll --while-running 10 given_rain
 expect_ge "-window-id: lit pixels in the window" "$(count_lit "$WORK/given.png" 200x150+20+20)" 2000
 expect_eq "-window-id: the window's colour left" \
     "$(count_colour "$WORK/given.png" 200x150+20+20 'rgb(64,96,32)' 2)" 0
 # Its owner makes it larger under the running saver: the rain follows into the new part.
 xdotool windowsize "$id" 400 300
-sleep 1.5
-screenshot "$WORK/grown.png"
+grown_rain() {
+    screenshot "$WORK/grown.png"
+    [ "$(count_lit "$WORK/grown.png" 200x300+220+20)" -ge 2000 ] &&
+        [ "$(count_colour "$WORK/grown.png" 400x300+20+20 'rgb(64,96,32)' 2)" -eq 0 ]
+}
+sleep 1
+poll --while-running 10 grown_rain
 expect_ge "-window-id, grown: lit pixels in the new part" \
     "$(count_lit "$WORK/grown.png" 200x300+220+20)" 2000
 expect_eq "-window-id, grown: the window's colour left" \
@@ -62,8 +74,12 @@ fi
 rm "$WORK/cfg/pluie/Ecran.txt"
 xsetroot -solid '#305070'
 start_saver -root
-sleep 1.5
-screenshot "$WORK/root.png"
+root_rain() {
+    screenshot "$WORK/root.png"
+    [ "$(count_lit "$WORK/root.png" 640x480+0+0)" -ge 10000 ]
+}
+sleep 1
+poll --while-running 10 root_rain
 expect_ge "-root: lit pixels on the root window" "$(count_lit "$WORK/root.png" 640x480+0+0)" 10000
 expect_eq "-root: gap after column 0 stays black" "$(count_lit "$WORK/root.png" 3x480+17+0)" 0
 term_saver "-root"

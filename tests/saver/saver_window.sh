@@ -40,7 +40,7 @@ rain_everywhere() {
         [ "$(empty_slots "$WORK/rain.png")" -eq 0 ]
 }
 sleep 1
-poll 30 rain_everywhere
+poll 5 rain_everywhere
 running || fail "pluie-saver ended by itself"
 not_running() { ! running; }
 
