@@ -23,11 +23,14 @@ sleep 1
 # 50 ms in most rounds even on a busy machine).
 alone=0
 first_of_tick=0
-# A first cell caught alone is the tick's own (layer 1) about one time in three, so up to 20
-# rounds are taken (within five minutes), ending at the first one that catches it.
+# A first cell caught alone is the tick's own (layer 1) about one time in three (a quarter to a
+# third, counted over many rounds), and a round catches about one first cell. Eleven caught
+# without one of layer 1 (a chance of about 3 %) has been seen in the sanitizers' build, whose
+# rounds take about 8 s, within 20 rounds. So up to 40 rounds are taken (within seven minutes),
+# ending at the first one that catches it.
 started=$SECONDS
-for round in $(seq 20); do
-    [ $((SECONDS - started)) -lt 300 ] || break
+for round in $(seq 40); do
+    [ $((SECONDS - started)) -lt 420 ] || break
     capture 40
     load_changes 34
     echo "round $round: $SHOTS screenshots"
