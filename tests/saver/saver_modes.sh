@@ -33,25 +33,22 @@ id=$PARENT_ID
 start_saver -window-id "$id"
 # Each picture below is taken again until it shows what is expected, for a while: on a busy
 # machine the saver may need longer than the second and a half that it needs alone.
-given_rain() {
-    screenshot "$WORK/given.png"
-    [ "$(count_lit "$WORK/given.png" 200x150+20+20)" -ge 2000 ] &&
-        [ "$(count_colour "$WORK/given.png" 200x150+20+20 'rgb(64,96,32)' 2)" -eq 0 ]
+# window_rain PICTURE RAINY WINDOW: at least 2000 lit pixels in area RAINY, and none of the
+# window's own colour left in area WINDOW.
+window_rain() {
+    screenshot "$WORK/$1"
+    [ "$(count_lit "$WORK/$1" "$2")" -ge 2000 ] &&
+        [ "$(count_colour "$WORK/$1" "$3" 'rgb(64,96,32)' 2)" -eq 0 ]
 }
 sleep 1
-poll --while-running 10 given_rain
+poll --while-running 10 window_rain given.png 200x150+20+20 200x150+20+20
 expect_ge "-window-id: lit pixels in the window" "$(count_lit "$WORK/given.png" 200x150+20+20)" 2000
 expect_eq "-window-id: the window's colour left" \
     "$(count_colour "$WORK/given.png" 200x150+20+20 'rgb(64,96,32)' 2)" 0
 # Its owner makes it larger under the running saver: the rain follows into the new part.
 xdotool windowsize "$id" 400 300
-grown_rain() {
-    screenshot "$WORK/grown.png"
-    [ "$(count_lit "$WORK/grown.png" 200x300+220+20)" -ge 2000 ] &&
-        [ "$(count_colour "$WORK/grown.png" 400x300+20+20 'rgb(64,96,32)' 2)" -eq 0 ]
-}
 sleep 1
-poll --while-running 10 grown_rain
+poll --while-running 10 window_rain grown.png 200x300+220+20 400x300+20+20
 expect_ge "-window-id, grown: lit pixels in the new part" \
     "$(count_lit "$WORK/grown.png" 200x300+220+20)" 2000
 expect_eq "-window-id, grown: the window's colour left" \
@@ -149,15 +146,17 @@ term_saver "mirrored and off-screen monitors"
 # A window of its own at speed 1000 on a tall screen: one tick lights hundreds of cells, each
 # followed by a wait of a large fraction of a second, so the first tick lasts about a minute.
 # A click during it ends the saver within a moment, not at the tick's end (how soon is measured
-# by bench/saver.sh).
+# by bench/saver.sh). The screen is as wide as preset 0's 40 columns: with a wider grid, as
+# preset 1's 51 columns on 640 pixels, a pass in a column off the screen would draw nothing
+# for minutes.
 stop_xvfb
-start_xvfb 640x8000x24
-printf '1\r\n1000\r\n' >"$WORK/cfg/pluie/Ecran.txt"
+start_xvfb 800x8000x24
+printf '0\r\n1000\r\n' >"$WORK/cfg/pluie/Ecran.txt"
 start_saver
 own=$(find_window "$RAIN_WINDOW") || { fail "speed 1000: no window of its own"; finish; }
 # The click comes once the tick in progress has drawn past the first 200 rows of pixels (a dozen
 # cells of a tick of hundreds; on a loaded machine a cell's wait has been seen to take seconds).
-deep() { screenshot "$WORK/deep.png" && [ "$(count_lit "$WORK/deep.png" 640x7800+0+200)" -gt 0 ]; }
+deep() { screenshot "$WORK/deep.png" && [ "$(count_lit "$WORK/deep.png" 800x7800+0+200)" -gt 0 ]; }
 poll --while-running 60 deep || fail "speed 1000: no rain below the first 200 rows"
 xdotool mousemove --window "$own" 100 100 click 1
 wait_exit 15
